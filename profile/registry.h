@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace profile {
+
+// One open key under HKEY_CURRENT_USER, written once and released.
+//
+// The calls mirror the registry class the game's other tools use: OpenKey() reports failure
+// only through its result, which callers may ignore, because the write that follows then fails
+// with a RegistryError that names the value and says why. Each platform has its own backend
+// (registry_win32.cpp, registry_wine.cpp); texts are UTF-8.
+class Registry {
+public:
+    Registry();
+    ~Registry();
+
+    Registry(const Registry &) = delete;
+    Registry &operator=(const Registry &) = delete;
+
+    // path is absolute from HKEY_CURRENT_USER and may start with a backslash.
+    bool OpenKey(std::string_view path, bool can_create);
+
+    void WriteString(std::string_view name, std::string_view value);
+    void WriteBinaryData(std::string_view name, std::span<const std::uint8_t> data);
+
+private:
+    class Key; // the backend's open key
+    std::unique_ptr<Key> key_;
+    std::string open_failure_; // why OpenKey() failed, for the write to report
+};
+
+} // namespace profile

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace profile {
+
+// The checked states of the player buttons P0 to P3.
+using PlayerChecks = std::array<bool, 4>;
+
+// Writes "Name" for every checked player, the text exactly as typed (UTF-8).
+void SaveName(const PlayerChecks &players, const std::string &name);
+
+// Writes the 4-byte "Color" record for every checked player from the fur boxes bo1 to bo4.
+// Throws ConversionError, before anything is opened, when a box does not hold an integer.
+void SaveFur(const PlayerChecks &players, const std::array<std::string, 4> &fur);
+
+// Writes "NetServerName" in the game key, whichever player is checked.
+void SaveServer(const std::string &server);
+
+} // namespace profile

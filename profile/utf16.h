@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace profile {
+
+// Strict UTF-8 to UTF-16: the registry stores UTF-16, and a text that is not valid UTF-8 would
+// otherwise reach it changed. Throws std::invalid_argument on a malformed sequence.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+
+// UTF-16 back to UTF-8; unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+} // namespace profile

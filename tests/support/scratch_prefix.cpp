@@ -1,0 +1,151 @@
+#include "scratch_prefix.h"
+
+#include "process.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace furnelle::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kTestRoot = FURNELLE_TEST_ROOT;
+
+void QuietWine()
+{
+    setenv("WINEDEBUG", "-all", 1);
+    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+}
+
+// Made once per build tree; a lock keeps parallel test processes from racing to make it.
+fs::path TemplatePrefix()
+{
+    fs::create_directories(kTestRoot);
+    const fs::path templ = kTestRoot / "template";
+    const int lock = open((kTestRoot / "template.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0)
+        throw std::runtime_error("cannot lock the template prefix");
+    if (!fs::exists(templ / "user.reg")) {
+        fs::remove_all(templ);
+        const fs::path building = kTestRoot / "template.new";
+        fs::remove_all(building);
+        setenv("WINEPREFIX", building.c_str(), 1);
+        const fs::path log = kTestRoot / "wineboot.log";
+        const int boot = RunProcess({"wineboot", "--init"}, log);
+        RunProcess({"wineserver", "-w"});
+        if (boot != 0 || !fs::exists(building / "user.reg"))
+            throw std::runtime_error("wineboot --init failed, see " + log.string());
+        fs::rename(building, templ);
+    }
+    close(lock);
+    return templ;
+}
+
+} // namespace
+
+std::string ReadFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+ScratchPrefix::ScratchPrefix()
+{
+    if (const char *old = std::getenv("WINEPREFIX"))
+        saved_prefix_ = old;
+    QuietWine();
+    const fs::path templ = TemplatePrefix();
+
+    std::string dir = (kTestRoot / "scratch-XXXXXX").string();
+    if (mkdtemp(dir.data()) == nullptr)
+        throw std::runtime_error("cannot make a scratch prefix");
+    path_ = dir;
+    // drive_c is large and Wine only reads it here, so hard links do; the registry files are
+    // real copies because Wine rewrites a multiply-linked file in place.
+    if (RunProcess({"cp", "-al", (templ / "drive_c").string(), path_.string()}) != 0)
+        throw std::runtime_error("cannot copy the template prefix");
+    for (const fs::directory_entry &entry : fs::directory_iterator(templ)) {
+        if (entry.path().filename() != "drive_c")
+            fs::copy(entry.path(), path_ / entry.path().filename(),
+                     fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    setenv("WINEPREFIX", path_.c_str(), 1);
+}
+
+ScratchPrefix::~ScratchPrefix()
+{
+    stopWineserver();
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+    if (saved_prefix_)
+        setenv("WINEPREFIX", saved_prefix_->c_str(), 1);
+    else
+        unsetenv("WINEPREFIX");
+}
+
+std::string ScratchPrefix::readUserReg() const
+{
+    return ReadFile(userReg());
+}
+
+void ScratchPrefix::writeUserReg(const std::string &text) const
+{
+    std::ofstream out(userReg(), std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + userReg().string());
+}
+
+RegKeys ScratchPrefix::exportKey(const std::string &key) const
+{
+    const fs::path file = path_ / "export.reg";
+    fs::remove(file);
+    const int status = RunProcess({"wine", "reg", "export", key, file.string(), "/y"},
+                                  (path_ / "export.log").string());
+    RunProcess({"wineserver", "-w"});
+    if (status != 0)
+        return {};
+    return ParseRegExport(ReadFile(file));
+}
+
+std::optional<std::string> ScratchPrefix::value(const std::string &key,
+                                                const std::string &name) const
+{
+    const RegKeys keys = exportKey(key);
+    std::string printed = key;
+    if (printed.starts_with("HKCU\\"))
+        printed = "HKEY_CURRENT_USER" + printed.substr(4);
+    const auto found = keys.find(printed);
+    if (found == keys.end())
+        return std::nullopt;
+    const auto data = found->second.find(name);
+    if (data == found->second.end())
+        return std::nullopt;
+    return data->second;
+}
+
+void ScratchPrefix::startWineserver() const
+{
+    RunProcess({"wineserver", "-p"});
+}
+
+void ScratchPrefix::stopWineserver() const
+{
+    RunProcess({"wineserver", "-k"});
+    RunProcess({"wineserver", "-w"});
+}
+
+} // namespace furnelle::test

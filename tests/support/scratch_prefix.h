@@ -1,0 +1,49 @@
+#pragma once
+
+#include "reg_export.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace furnelle::test {
+
+// A throwaway Wine prefix for one test, so that no test touches a real user's settings.
+//
+// The first one in a build tree runs `wineboot --init` into a template (once, under a lock, so
+// parallel test processes share it); each ScratchPrefix is a copy of that template with its own
+// registry files, and points WINEPREFIX at itself while it lives.
+class ScratchPrefix {
+public:
+    ScratchPrefix();
+    ~ScratchPrefix();
+
+    ScratchPrefix(const ScratchPrefix &) = delete;
+    ScratchPrefix &operator=(const ScratchPrefix &) = delete;
+
+    const std::filesystem::path &path() const { return path_; }
+    std::filesystem::path userReg() const { return path_ / "user.reg"; }
+    std::string readUserReg() const;
+    void writeUserReg(const std::string &text) const;
+
+    // Wine's own reader: `wine reg export KEY`, e.g. "HKCU\\Software\\Epic MegaGames", parsed.
+    // Empty when the key does not exist. Waits for the wineserver to exit, so the next save
+    // is allowed.
+    RegKeys exportKey(const std::string &key) const;
+
+    // The data of one value as `reg export` prints it, or nothing when it does not exist.
+    std::optional<std::string> value(const std::string &key, const std::string &name) const;
+
+    // A wineserver that stays up until stopWineserver(), as while the game runs.
+    void startWineserver() const;
+    void stopWineserver() const;
+
+private:
+    std::filesystem::path path_;
+    std::optional<std::string> saved_prefix_;
+};
+
+// Reads a whole file as bytes.
+std::string ReadFile(const std::filesystem::path &path);
+
+} // namespace furnelle::test
