@@ -1,28 +1,123 @@
+// The store on Linux and macOS: the registry file of the Wine prefix the game runs in.
 #include "registry.h"
 
 #include "errors.h"
+#include "utf16.h"
+#include "wine/prefix.h"
+#include "wine/store_error.h"
+#include "wine/user_reg_edit.h"
+#include "wine/user_reg_file.h"
+#include "wine/wineserver.h"
+
+#include <chrono>
+#include <filesystem>
 
 namespace profile {
 
-class Registry::Key {};
+namespace fs = std::filesystem;
+using namespace profile::wine;
+
+class Registry::Key {
+public:
+    fs::path prefix;
+    std::u16string path; // relative to HKEY_CURRENT_USER
+};
+
+namespace {
+
+constexpr std::uint64_t kTicks1601To1970 = 116'444'736'000'000'000;
+
+std::uint64_t FileTimeNow()
+{
+    const auto since_1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    return kTicks1601To1970 + static_cast<std::uint64_t>(since_1970.count() / 100);
+}
+
+void CheckWineNotRunning(const fs::path &prefix, const char *when)
+{
+    if (WineserverRunning(prefix))
+        throw StoreError("Wine is running in " + prefix.string() + when +
+                         "; close the game and every other Wine program there (or run "
+                         "\"wineserver -k\"), then save again");
+}
+
+void SaveValue(const fs::path &prefix, ValueEdit edit)
+{
+    UserRegFile file(prefix / "user.reg");
+    // Checked only once our lock is held, since waiting for it may take a moment.
+    CheckWineNotRunning(prefix, "");
+
+    edit.filetime = FileTimeNow();
+    std::string text;
+    try {
+        text = SetValue(file.text(), edit, PrefixArch(prefix));
+    } catch (const FormatError &error) {
+        throw StoreError(file.path().string() +
+                         " is not a registry file this program can edit safely (" + error.what() +
+                         "); nothing was changed");
+    }
+    file.Replace(text, [&] { CheckWineNotRunning(prefix, " (it started during the save)"); });
+
+    // A wineserver that started in the last instant may have read the old file, and would
+    // write it back over ours.
+    if (WineserverRunning(prefix))
+        throw StoreError("Wine started in " + prefix.string() +
+                         " just as the value was saved and may undo it; close Wine and save again");
+}
+
+} // namespace
 
 Registry::Registry() = default;
 Registry::~Registry() = default;
 
-bool Registry::OpenKey(std::string_view, bool)
+bool Registry::OpenKey(std::string_view path, bool /*can_create: the file edit always creates*/)
 {
-    open_failure_ = "not built yet";
-    return false;
+    key_.reset();
+    try {
+        auto key = std::make_unique<Key>();
+        key->prefix = FindPrefix();
+        if (path.starts_with('\\'))
+            path.remove_prefix(1);
+        key->path = Utf8ToUtf16(path);
+        key_ = std::move(key);
+        return true;
+    } catch (const std::exception &error) {
+        open_failure_ = error.what();
+        return false;
+    }
 }
 
-void Registry::WriteString(std::string_view name, std::string_view)
+namespace {
+
+[[noreturn]] void FailedToSet(std::string_view name, const std::string &reason)
 {
-    throw RegistryError("Failed to set data for '" + std::string(name) + "': " + open_failure_);
+    throw RegistryError("Failed to set data for '" + std::string(name) + "': " + reason);
 }
 
-void Registry::WriteBinaryData(std::string_view name, std::span<const std::uint8_t>)
+} // namespace
+
+void Registry::WriteString(std::string_view name, std::string_view value)
 {
-    throw RegistryError("Failed to set data for '" + std::string(name) + "': " + open_failure_);
+    if (!key_)
+        FailedToSet(name, open_failure_);
+    try {
+        SaveValue(key_->prefix, {key_->path, Utf8ToUtf16(name), Utf8ToUtf16(value)});
+    } catch (const std::exception &error) {
+        FailedToSet(name, error.what());
+    }
+}
+
+void Registry::WriteBinaryData(std::string_view name, std::span<const std::uint8_t> data)
+{
+    if (!key_)
+        FailedToSet(name, open_failure_);
+    try {
+        SaveValue(key_->prefix, {key_->path, Utf8ToUtf16(name),
+                                 std::vector<std::uint8_t>(data.begin(), data.end())});
+    } catch (const std::exception &error) {
+        FailedToSet(name, error.what());
+    }
 }
 
 } // namespace profile

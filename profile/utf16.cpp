@@ -9,7 +9,9 @@ std::u16string Utf8ToUtf16(std::string_view utf8)
 {
     std::u16string out;
     out.reserve(utf8.size());
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(utf8[i]); };
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint8_t>(utf8[i]);
+    };
     for (std::size_t i = 0; i < utf8.size();) {
         const std::uint8_t lead = byte(i);
         std::size_t length = 0;

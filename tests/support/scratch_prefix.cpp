@@ -30,7 +30,8 @@ fs::path TemplatePrefix()
 {
     fs::create_directories(kTestRoot);
     const fs::path templ = kTestRoot / "template";
-    const int lock = open((kTestRoot / "template.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int lock =
+        open((kTestRoot / "template.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (lock < 0 || flock(lock, LOCK_EX) != 0)
         throw std::runtime_error("cannot lock the template prefix");
     if (!fs::exists(templ / "user.reg")) {

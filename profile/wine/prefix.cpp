@@ -1,0 +1,84 @@
+#include "prefix.h"
+
+#include "store_error.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace profile::wine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path HomeDirectory()
+{
+    if (const char *home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    throw StoreError("cannot tell where the Wine prefix is: HOME is not set");
+}
+
+} // namespace
+
+std::string ErrnoReason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case EROFS:
+        return "the file system is read-only";
+    case ENOSPC:
+    case EDQUOT:
+        return "the disk is full";
+    case ENOENT:
+        return "it does not exist";
+    default:
+        return std::strerror(error);
+    }
+}
+
+fs::path FindPrefix()
+{
+    const char *variable = std::getenv("WINEPREFIX");
+    const fs::path prefix = variable && *variable ? fs::path(variable) : HomeDirectory() / ".wine";
+
+    struct stat info {};
+    if (stat(prefix.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            throw StoreError("there is no Wine prefix at " + prefix.string() +
+                             " (run the game, or winecfg, in it once to make it)");
+        throw StoreError("cannot open the Wine prefix " + prefix.string() + ": " +
+                         ErrnoReason(errno));
+    }
+    if (!S_ISDIR(info.st_mode))
+        throw StoreError(prefix.string() + " is not a Wine prefix (not a directory)");
+    const fs::path user_reg = prefix / "user.reg";
+    if (lstat(user_reg.c_str(), &info) != 0 && errno == ENOENT)
+        throw StoreError("the Wine prefix " + prefix.string() +
+                         " has no user.reg yet (run the game, or winecfg, in it once)");
+    return prefix;
+}
+
+std::string PrefixArch(const fs::path &prefix)
+{
+    std::ifstream system_reg(prefix / "system.reg");
+    std::string line;
+    for (int i = 0; i < 8 && std::getline(system_reg, line); ++i) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.starts_with("#arch="))
+            return line.substr(6);
+    }
+    return {};
+}
+
+} // namespace profile::wine

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace profile::wine {
+
+// The Wine prefix the game runs in: $WINEPREFIX when set and not empty, else ~/.wine. Throws
+// StoreError, creating nothing, when it or its user.reg does not exist: Wine treats a
+// half-made prefix differently from a new one.
+std::filesystem::path FindPrefix();
+
+// The "#arch=" of the prefix's system.reg ("win32", "win64"), or empty when it has none.
+std::string PrefixArch(const std::filesystem::path &prefix);
+
+} // namespace profile::wine

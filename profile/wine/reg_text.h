@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The text forms of Wine's registry files: how names and strings are escaped, how binary data
+// is wrapped, how key names compare. They follow what wineserver itself writes and reads, so a
+// value written here loads exactly as if Wine had saved it.
+namespace profile::wine {
+
+// Reads escaped text starting at line[pos] up to the first unescaped `close`, decoding it into
+// `out` when given. Returns the position just past `close`, or npos when the text is unterminated.
+std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std::u16string *out);
+
+// Appends text escaped the way wineserver saves it; `specials` are the delimiters of the
+// context ("\"" in value names and strings, "[]" in key paths) and also get a backslash.
+void AppendEscaped(std::string &out, std::u16string_view text, std::string_view specials);
+
+// Key and value names match without regard to case, as in Windows.
+bool NamesEqual(std::u16string_view a, std::u16string_view b);
+
+// Appends "hex:0c,22,..." wrapped as wineserver wraps it; `column` is the length of the line so
+// far ("\"Color\"=").
+void AppendHexData(std::string &out, std::span<const std::uint8_t> data, std::size_t column,
+                   std::string_view eol);
+
+// The "#time=" form of a FILETIME: high and low halves in hex, the low one zero-padded.
+std::string FileTimeHex(std::uint64_t filetime);
+
+} // namespace profile::wine

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace profile::wine {
+
+// The data of one value: a REG_SZ text or REG_BINARY bytes.
+using RegData = std::variant<std::u16string, std::vector<std::uint8_t>>;
+
+// The file is not one this editor understands; nothing may be written.
+class FormatError : public std::runtime_error {
+public:
+    FormatError(std::size_t line, const std::string &reason);
+    std::size_t line() const { return line_; }
+
+private:
+    std::size_t line_;
+};
+
+struct ValueEdit {
+    std::u16string key;  // relative to HKEY_CURRENT_USER, components joined by '\'
+    std::u16string name; // empty for the default value
+    RegData data;
+    std::uint64_t filetime = 0; // the key's new last-write time, 100 ns since 1601
+};
+
+// Returns `file` (the text of a Wine user.reg) with one value set, creating its key when needed.
+//
+// Every other byte is kept: other values, repeated sections, comments and the file's line
+// endings. Only the value's own lines and the times of the key it lands in change. The whole file
+// is checked first, and a file that is not entirely understood throws FormatError, so nothing is
+// ever written from a guess. `arch`, when not empty, is the prefix's "#arch=" value, which the
+// file must carry too or Wine would refuse to load it.
+std::string SetValue(std::string_view file, const ValueEdit &edit, std::string_view arch = {});
+
+} // namespace profile::wine

@@ -1,0 +1,132 @@
+#include "user_reg_file.h"
+
+#include "store_error.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace profile::wine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void Fail(const std::string &what, const fs::path &path, int error)
+{
+    throw StoreError(what + " " + path.string() + ": " + ErrnoReason(error));
+}
+
+// Removes the temporary file unless it has become user.reg.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const fs::path &target)
+        : path_(target.string() + ".furnelle-XXXXXX")
+    {
+        std::string name = path_.string();
+        fd_ = UniqueFd(mkostemp(name.data(), O_CLOEXEC));
+        if (!fd_)
+            Fail("cannot write in", target.parent_path(), errno);
+        path_ = name;
+    }
+    ~TemporaryFile()
+    {
+        if (!kept_)
+            unlink(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+
+    int fd() const { return fd_.get(); }
+    const fs::path &path() const { return path_; }
+    void Keep() { kept_ = true; }
+
+private:
+    fs::path path_;
+    UniqueFd fd_;
+    bool kept_ = false;
+};
+
+void WriteAll(int fd, const std::string &text, const fs::path &path)
+{
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            Fail("cannot write", path, n < 0 ? errno : ENOSPC);
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace
+
+UserRegFile::UserRegFile(const fs::path &user_reg)
+{
+    std::error_code error;
+    path_ = fs::is_symlink(user_reg, error) ? fs::canonical(user_reg, error) : user_reg;
+    if (error)
+        throw StoreError("cannot follow the link " + user_reg.string() + ": " + error.message());
+
+    // Another save may replace the file while we wait for the lock; then lock the new one.
+    for (;;) {
+        fd_ = UniqueFd(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd_)
+            Fail("cannot open", path_, errno);
+        if (flock(fd_.get(), LOCK_EX) != 0)
+            Fail("cannot lock", path_, errno);
+        struct stat now {};
+        if (fstat(fd_.get(), &info_) != 0)
+            Fail("cannot read", path_, errno);
+        if (stat(path_.c_str(), &now) == 0 && now.st_ino == info_.st_ino &&
+            now.st_dev == info_.st_dev)
+            break;
+    }
+    if (!S_ISREG(info_.st_mode))
+        throw StoreError(path_.string() + " is not a regular file");
+    if ((info_.st_mode & S_IWUSR) == 0)
+        throw StoreError(path_.string() + " is read-only; make it writable to save");
+
+    text_.resize(static_cast<std::size_t>(info_.st_size));
+    std::size_t got = 0;
+    for (;;) {
+        if (got == text_.size())
+            text_.resize(text_.size() + 4096);
+        const ssize_t n = read(fd_.get(), text_.data() + got, text_.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Fail("cannot read", path_, errno);
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    text_.resize(got);
+}
+
+void UserRegFile::Replace(const std::string &text, const std::function<void()> &before_rename)
+{
+    TemporaryFile temporary(path_);
+    WriteAll(temporary.fd(), text, path_);
+    if (geteuid() == 0)
+        (void)fchown(temporary.fd(), info_.st_uid, info_.st_gid);
+    if (fchmod(temporary.fd(), info_.st_mode & 07777) != 0)
+        Fail("cannot set the mode of", temporary.path(), errno);
+    if (fsync(temporary.fd()) != 0)
+        Fail("cannot write", path_, errno);
+    before_rename();
+    if (rename(temporary.path().c_str(), path_.c_str()) != 0)
+        Fail("cannot replace", path_, errno);
+    temporary.Keep();
+
+    // The rename is only durable once the directory that records it is. The new file is in
+    // place by now, so a file system that cannot sync a directory is no reason to report failure.
+    const UniqueFd directory(open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory)
+        (void)fsync(directory.get());
+}
+
+} // namespace profile::wine
