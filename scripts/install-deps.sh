@@ -12,7 +12,7 @@ run_packages=(
 test_packages=(
     googletest libgtest-dev
     wine wine64
-    xvfb xauth xdotool x11-utils imagemagick
+    xvfb xauth xdotool x11-utils imagemagick libx11-dev
 )
 
 case "${1:-run}" in
