@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and opens its window.
+# Installs what is missing, builds the program and opens its window. What you save there goes
+# into your Wine prefix ($WINEPREFIX, or ~/.wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,13 +9,10 @@ cmake --preset default
 cmake --build --preset default
 
 program=build/default/shell/furnelle
-if [ ! -x "$program" ]; then
-    echo "The window is not built yet; only the profile store exists so far." >&2
-    exit 1
-fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display. On a machine without one, run it under Xvfb:" >&2
+    echo "No display. On a machine without one, run it under Xvfb (apt-get install xvfb xauth):" >&2
     echo "  xvfb-run -a $program" >&2
+    echo "or take a picture of the window: scripts/screenshot.sh OUT.png" >&2
     exit 1
 fi
 exec "$program"

@@ -24,12 +24,13 @@ set -euo pipefail
 "$1" &
 pid=$!
 window=$(xdotool search --sync --onlyvisible --pid "$pid" --name '^Furnelle$' | head -n 1)
-# The first paint follows the map; a grab that waits for the event queue to drain sees it.
-for _ in 1 2 3 4 5; do xdotool sleep 0.2; done
+# The window is mapped before it is first painted.
+sleep 1
 import -window "$window" "$2"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 INNER
-WINEPREFIX="$scratch/prefix" xvfb-run -a -s "-screen 0 1024x900x24" \
+mkdir -m 700 "$scratch/runtime"
+XDG_RUNTIME_DIR="$scratch/runtime" WINEPREFIX="$scratch/prefix" xvfb-run -a -s "-screen 0 1024x900x24" \
     bash "$scratch/shoot.sh" "$(realpath "$program")" "$out"
 echo "Saved $out"
