@@ -70,7 +70,9 @@ private:
     void CheckStringData(std::size_t pos);
     void CheckHexData(std::size_t pos);
 
-    std::string NewValueText() const;
+    // The value's line; an existing value keeps its name as written, in its own case, as
+    // Windows keeps it when a value is set again.
+    std::string NewValueText(std::string_view name_part = {}) const;
     std::string Seconds() const;
 
     std::string_view file_;
@@ -88,6 +90,7 @@ private:
     bool in_target_ = false;
     std::vector<Section> sections_; // occurrences of the target key
     Range value_;                   // the last line (with continuations) of the target value
+    std::size_t value_data_ = npos; // where its data starts, after the '='
     std::size_t value_section_ = npos;
     std::u16string scratch_;
 };
@@ -238,6 +241,7 @@ void Scanner::ReadValue()
         sections_.back().content_end = line_end_;
     if (is_target) {
         value_ = {begin, line_end_};
+        value_data_ = begin + pos;
         value_section_ = sections_.size() - 1;
     }
 }
@@ -249,12 +253,12 @@ std::string Scanner::Seconds() const
     return std::to_string(ticks / kTicksPerSecond);
 }
 
-std::string Scanner::NewValueText() const
+std::string Scanner::NewValueText(std::string_view name_part) const
 {
-    std::string text;
-    if (edit_.name.empty()) {
+    std::string text(name_part);
+    if (text.empty() && edit_.name.empty()) {
         text = "@=";
-    } else {
+    } else if (text.empty()) {
         text = "\"";
         AppendEscaped(text, edit_.name, "\"");
         text += "\"=";
@@ -314,7 +318,9 @@ std::string Scanner::Run()
         const std::string_view ending = old.ends_with("\r\n") ? "\r\n"
                                         : old.ends_with('\n') ? "\n"
                                                               : "";
-        edits.push_back({value_.begin, value_.end, value_text + std::string(ending)});
+        const std::string text =
+            NewValueText(file_.substr(value_.begin, value_data_ - value_.begin));
+        edits.push_back({value_.begin, value_.end, text + std::string(ending)});
         touch(sections_[value_section_]);
         if (value_section_ + 1 != sections_.size())
             touch(sections_.back());

@@ -90,6 +90,8 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
     if ((info_.st_mode & S_IWUSR) == 0)
         throw StoreError(path_.string() + " is read-only; make it writable to save");
 
+    // Room for the whole file and a little growth, so that reading never copies it again.
+    text_.reserve(static_cast<std::size_t>(info_.st_size) + 4096);
     text_.resize(static_cast<std::size_t>(info_.st_size));
     std::size_t got = 0;
     for (;;) {

@@ -1,0 +1,114 @@
+// The edit of user.reg as text: golden files for what it writes, a table for what it refuses.
+#include "scratch_prefix.h"
+#include "wine/user_reg_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+using profile::wine::FormatError;
+using profile::wine::SetValue;
+using profile::wine::ValueEdit;
+
+const std::filesystem::path kGolden = FURNELLE_GOLDEN_DIR;
+const std::u16string kPlayer1 = u"Software\\Epic MegaGames\\Jazz Jackrabbit 2 Special "
+                                u"Edition\\1.24\\Player1";
+const std::vector<std::uint8_t> kFur = {0x0c, 0x22, 0x38, 0x4e};
+constexpr std::uint64_t kTime = 0x1dd91c920660c56; // 2026-12-22, 1797912090 s
+
+struct Golden {
+    const char *name; // NAME.in.reg is edited into NAME.out.reg
+    ValueEdit edit;
+};
+
+class UserRegEditGolden : public testing::TestWithParam<Golden> {};
+
+// Set FURNELLE_UPDATE_GOLDEN=1 to rewrite the expected files after a deliberate change, then
+// read the diff.
+TEST_P(UserRegEditGolden, ChangesOnlyTheValueAndItsKeyTimes)
+{
+    const Golden &golden = GetParam();
+    ValueEdit edit = golden.edit;
+    edit.filetime = kTime;
+    const std::string input =
+        furnelle::test::ReadFile(kGolden / (std::string(golden.name) + ".in.reg"));
+    const std::string output = SetValue(input, edit, "");
+    const auto expected = kGolden / (std::string(golden.name) + ".out.reg");
+    if (std::getenv("FURNELLE_UPDATE_GOLDEN")) {
+        std::ofstream(expected, std::ios::binary) << output;
+        GTEST_SKIP() << "rewrote " << expected;
+    }
+    EXPECT_EQ(output, furnelle::test::ReadFile(expected));
+    // Writing the same value again changes nothing more.
+    EXPECT_EQ(SetValue(output, edit, ""), output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UserRegEditGolden,
+    testing::Values(Golden{"new_key", {kPlayer1, u"Color", kFur}},
+                    Golden{"replace_value", {kPlayer1, u"Name", u"KEL||VOR ||ZU"}},
+                    Golden{"crlf", {kPlayer1, u"Color", kFur}},
+                    Golden{"other_case", {kPlayer1, u"Color", kFur}},
+                    Golden{"repeated", {kPlayer1, u"Color", kFur}},
+                    Golden{"no_final_newline", {kPlayer1, u"Name", u"Jazz"}},
+                    Golden{"escapes",
+                           {u"Software\\Odd [name] \\x41 /;", u"q\"uote\\D",
+                            u"new \"one\" \\ \u00e9"
+                            u"0 \x01\x07"
+                            u"7 \x1b \U0001F407 [x] \\x41"}},
+                    Golden{"escapes_new",
+                           {u"Software\\New [x] \\x41 /;", u"Na\"me", std::u16string()}}),
+    [](const testing::TestParamInfo<Golden> &param) { return std::string(param.param.name); });
+
+struct Refused {
+    const char *why;
+    std::string file;
+    std::size_t line;
+};
+
+class UserRegEditRefuses : public testing::TestWithParam<Refused> {};
+
+TEST_P(UserRegEditRefuses, AFileItDoesNotUnderstand)
+{
+    const Refused &refused = GetParam();
+    try {
+        SetValue(refused.file, {kPlayer1, u"Name", u"Jazz", kTime}, "win64");
+        FAIL() << "edited a file with " << refused.why;
+    } catch (const FormatError &error) {
+        EXPECT_EQ(error.line(), refused.line) << error.what();
+    }
+}
+
+const std::string kHead = "WINE REGISTRY Version 2\n#arch=win64\n\n[Software] 1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UserRegEditRefuses,
+    testing::Values(Refused{"nothing in it", "", 0},
+                    Refused{"a byte order mark", "\xEF\xBB\xBF" + kHead, 1},
+                    Refused{"another version", "WINE REGISTRY Version 1\n", 1},
+                    Refused{"a regedit file", "REGEDIT4\n", 1},
+                    Refused{"another architecture", "WINE REGISTRY Version 2\n#arch=win32\n", 2},
+                    Refused{"an unknown architecture", "WINE REGISTRY Version 2\n#arch=arm\n", 2},
+                    Refused{"a value outside a key", "WINE REGISTRY Version 2\n\"A\"=\"b\"\n", 2},
+                    Refused{"an unterminated key", kHead + "[Software\\\\X 1\n", 5},
+                    Refused{"an unterminated string", kHead + "\"A\"=\"b\n", 5},
+                    Refused{"a stray backslash at the end", kHead + "\"A\"=\"b\\\"\n", 5},
+                    Refused{"text after a string", kHead + "\"A\"=\"b\" junk\n", 5},
+                    Refused{"an unknown type", kHead + "\"A\"=qword:1\n", 5},
+                    Refused{"bad hex", kHead + "\"A\"=hex:0g\n", 5},
+                    Refused{"hex cut off", kHead + "\"A\"=hex:01,\\\n", 5},
+                    Refused{"a long dword", kHead + "\"A\"=dword:123456789\n", 5},
+                    Refused{"a key time that is not a number", kHead + "[B] soon\n", 5},
+                    Refused{"an unknown option", kHead + "#colour=red\n", 5},
+                    Refused{"a line of something else", kHead + "  indented\n", 5}),
+    [](const testing::TestParamInfo<Refused> &param) {
+        std::string name;
+        for (const char c : std::string(param.param.why))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+} // namespace
