@@ -18,6 +18,7 @@ namespace {
 
 struct Run {
     QRect geometry;
+    std::optional<QSize> iconSize;
     QImage picture;
     int exitCode = -1;
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
@@ -68,6 +69,7 @@ class ProgramTest : public QObject {
             60000);
         if (shown) {
             run.geometry = windows.geometry(*window);
+            run.iconSize = windows.iconSize(*window);
             // Drawn once two grabs in a row agree and show more than one colour.
             QImage previous;
             const bool drawn = QTest::qWaitFor(
@@ -110,6 +112,7 @@ private slots:
         QCOMPARE(plain.exitStatus, QProcess::NormalExit);
         QCOMPARE(plain.exitCode, 0);
         QCOMPARE(plain.geometry, QRect(470, 201, 394, 625));
+        QCOMPARE(plain.iconSize, std::optional<QSize>(QSize(48, 48)));
         QVERIFY(Drawn(plain.picture));
 
         const Run odd = RunAndClose(

@@ -87,6 +87,27 @@ QRect XWindows::geometry(unsigned long window) const
     return {x, y, attributes.width, attributes.height};
 }
 
+std::optional<QSize> XWindows::iconSize(unsigned long window) const
+{
+    const Atom iconAtom = XInternAtom(display_, "_NET_WM_ICON", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char *data = nullptr;
+    std::optional<QSize> size;
+    // Each picture is its width and height, then its pixels.
+    if (XGetWindowProperty(display_, window, iconAtom, 0, 2, False, XA_CARDINAL, &type, &format,
+                           &count, &remaining, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && count == 2) {
+        const auto *numbers = reinterpret_cast<const long *>(data);
+        size = QSize(static_cast<int>(numbers[0]), static_cast<int>(numbers[1]));
+    }
+    if (data != nullptr)
+        XFree(data);
+    return size;
+}
+
 void XWindows::requestClose(unsigned long window) const
 {
     XEvent event{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -24,6 +25,9 @@ public:
 
     // Where the window is on the screen and its size without any frame.
     QRect geometry(unsigned long window) const;
+
+    // The size of the first picture in the window's icon, as the window manager gets it.
+    std::optional<QSize> iconSize(unsigned long window) const;
 
     // Asks the window to close, as a window manager does for the close button.
     void requestClose(unsigned long window) const;
