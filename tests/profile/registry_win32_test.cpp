@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -124,7 +125,8 @@ TEST_F(Win32Store, RefusalsNameTheValueAndGiveWindowsOwnReason)
                               REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, volatile_parent.out(),
                               nullptr),
               ERROR_SUCCESS);
-    const std::string long_name(300, 'k'); // key names stop at 255 characters
+    const std::string long_key(300, 'k');      // key names stop at 255 characters
+    const std::string long_value(16'384, 'v'); // value names at 16,383
 
     const struct {
         const char *what;
@@ -146,10 +148,17 @@ TEST_F(Win32Store, RefusalsNameTheValueAndGiveWindowsOwnReason)
         {"a key name that is too long",
          [&] {
              profile::Registry registry;
-             EXPECT_FALSE(registry.OpenKey("\\Software\\" + long_name, true));
+             EXPECT_FALSE(registry.OpenKey("\\Software\\" + long_key, true));
              registry.WriteString("Name", "Jazz");
          },
          "Failed to set data for 'Name': " + SystemMessage(ERROR_INVALID_PARAMETER)},
+        {"a value name that is too long, in a key that opened",
+         [&] {
+             profile::Registry registry;
+             EXPECT_TRUE(registry.OpenKey("\\Software\\Epic MegaGames", true));
+             registry.WriteBinaryData(long_value, std::array<std::uint8_t, 1>{7});
+         },
+         "Failed to set data for '" + long_value + "': " + SystemMessage(ERROR_INVALID_PARAMETER)},
     };
     for (const auto &c : cases) {
         try {

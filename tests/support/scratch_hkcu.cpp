@@ -99,9 +99,10 @@ bool UnderWine()
 
 ScratchHkcu::ScratchHkcu()
 {
-    const char *redirect = std::getenv("FURNELLE_TEST_REDIRECT_HKCU");
-    if (UnderWine() && !(redirect != nullptr && std::string(redirect) == "1")) {
-        // The prefix is a throwaway one; only the game's keys need clearing between tests.
+    // Only ctest's throwaway prefix says so; a test binary started by hand under someone's own
+    // ~/.wine must not clear their game keys.
+    const char *throwaway = std::getenv("FURNELLE_TEST_THROWAWAY_PREFIX");
+    if (UnderWine() && throwaway != nullptr && std::string(throwaway) == "1") {
         RegDeleteTreeW(HKEY_CURRENT_USER, kGameTree);
         return;
     }

@@ -10,11 +10,11 @@ namespace furnelle::test {
 
 // HKEY_CURRENT_USER for one test, so that no test touches a real user's settings.
 //
-// Under Wine the tests run in a throwaway prefix made for them (see tests/profile/CMakeLists.txt):
-// the store writes that prefix's real HKEY_CURRENT_USER, and the game's keys are cleared before
-// and after each test. On Windows itself, HKEY_CURRENT_USER is redirected for this process to a
-// scratch key under HKCU\Software\Furnelle-test, deleted at the end; FURNELLE_TEST_REDIRECT_HKCU=1
-// redirects under Wine too, so that this path is tested here as well.
+// Under Wine, in the throwaway prefix ctest makes for the tests (FURNELLE_TEST_THROWAWAY_PREFIX=1,
+// see tests/profile/CMakeLists.txt), the store writes that prefix's real HKEY_CURRENT_USER and
+// the game's keys are cleared before and after each test. Everywhere else, Windows itself too,
+// HKEY_CURRENT_USER is redirected for this process to a scratch key under
+// HKCU\Software\Furnelle-test, deleted at the end.
 class ScratchHkcu {
 public:
     ScratchHkcu();
