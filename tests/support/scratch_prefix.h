@@ -32,6 +32,7 @@ public:
     std::string snapshot() const { return readUserReg(); }
 
     // Adds a section for key (relative to HKCU, e.g. "Software\\Epic MegaGames") to user.reg.
+    // Names go in as they are, so keep to ones that need no escaping.
     void seed(const std::string &key, const std::vector<RegValue> &values) const;
 
     // Wine's own reader: `wine reg export KEY`, e.g. "HKCU\\Software\\Epic MegaGames", parsed.
