@@ -11,7 +11,7 @@ run_packages=(
 )
 test_packages=(
     googletest libgtest-dev
-    wine wine64
+    wine wine64 g++-mingw-w64-x86-64-posix
     xvfb xauth xdotool x11-utils imagemagick libx11-dev
 )
 

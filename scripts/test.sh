@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything with warnings as errors, and runs every test.
+# Installs what the tests need, builds everything with warnings as errors (for Linux, and for
+# Windows with MinGW-w64), and runs every test, the Windows ones under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
+
+# The Windows build first, tested under Wine: the Linux tests compare its saves with their own.
+cmake --preset mingw
+cmake --build --preset mingw
+ctest --preset mingw
+
 cmake --preset ci
 cmake --build --preset ci
 ctest --preset ci

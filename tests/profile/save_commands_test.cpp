@@ -1,17 +1,16 @@
-// The save commands against a real Wine prefix, read back by Wine's own reg.exe.
+// The save commands against the store of this build, read back by reg.exe: on Linux a real Wine
+// prefix and Wine's reg.exe; on Windows (or under Wine) the real registry, in a throwaway place.
 #include "errors.h"
 #include "save_commands.h"
-#include "scratch_prefix.h"
+#include "store_under_test.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace {
 
 using furnelle::test::RegExportString;
 using furnelle::test::RegKeys;
-using furnelle::test::ScratchPrefix;
+using furnelle::test::StoreUnderTest;
 
 const std::string kEpic = "HKEY_CURRENT_USER\\Software\\Epic MegaGames";
 const std::string kVersion = kEpic + "\\Jazz Jackrabbit 2 Special Edition\\1.24";
@@ -24,18 +23,18 @@ std::string Player(int n)
 
 class SaveCommands : public testing::Test {
 protected:
-    RegKeys ExportEpic() const { return prefix.exportKey("HKCU\\Software\\Epic MegaGames"); }
+    RegKeys ExportEpic() const { return store.exportKey("HKCU\\Software\\Epic MegaGames"); }
 
-    ScratchPrefix prefix;
+    StoreUnderTest store;
 };
 
 TEST_F(SaveCommands, FurWritesTheFourBytesForTheCheckedPlayerAndNothingElse)
 {
-    const RegKeys before = prefix.exportKey("HKCU");
+    const RegKeys before = store.exportKey("HKCU");
 
     profile::SaveFur({false, true, false, false}, {"12", "34", "56", "78"});
 
-    RegKeys after = prefix.exportKey("HKCU");
+    RegKeys after = store.exportKey("HKCU");
     const RegKeys expected_new = {
         {kEpic, {}},
         {kEpic + "\\Jazz Jackrabbit 2 Special Edition", {}},
@@ -63,7 +62,7 @@ TEST_F(SaveCommands, FurBytesAreTheLowEightBitsOfEachBox)
 
 TEST_F(SaveCommands, BadFurBoxWritesNothingAndCreatesNoKey)
 {
-    const std::string original = prefix.readUserReg();
+    const std::string original = store.snapshot();
     const struct {
         std::array<std::string, 4> boxes;
         std::string message;
@@ -80,7 +79,7 @@ TEST_F(SaveCommands, BadFurBoxWritesNothingAndCreatesNoKey)
         } catch (const profile::ConversionError &error) {
             EXPECT_EQ(error.what(), c.message);
         }
-        EXPECT_EQ(prefix.readUserReg(), original) << c.message;
+        EXPECT_EQ(store.snapshot(), original) << c.message;
     }
 }
 
@@ -106,15 +105,43 @@ TEST_F(SaveCommands, NamesAreStoredExactlyAsTyped)
     }
 }
 
+TEST_F(SaveCommands, TextThatIsNotUtf8IsRefusedAndNothingIsSet)
+{
+    const std::string texts[] = {
+        "J\xC3",            // cut short
+        "\xC0\xAF",         // overlong '/'
+        "\xED\xA0\x80",     // a surrogate
+        "\xF4\x90\x80\x80", // past U+10FFFF
+        "\xE4zz",           // Latin-1, not UTF-8
+    };
+    for (const std::string &text : texts) {
+        try {
+            profile::SaveName({false, false, true, false}, text);
+            ADD_FAILURE() << "no error for a name that is not UTF-8";
+        } catch (const profile::RegistryError &error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Failed to set data for 'Name': the text is not valid UTF-8");
+        }
+        try {
+            profile::SaveServer(text);
+            ADD_FAILURE() << "no error for a server name that is not UTF-8";
+        } catch (const profile::RegistryError &error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Failed to set data for 'NetServerName': the text is not valid UTF-8");
+        }
+    }
+    // The Windows store has opened (so created) the keys by then; no value may be there.
+    for (const auto &[key, values] : ExportEpic())
+        EXPECT_EQ(values, (std::map<std::string, std::string>{})) << key;
+}
+
 TEST_F(SaveCommands, NameReplacesAValueOfAnotherTypeAndKeepsItsNeighbours)
 {
-    prefix.writeUserReg(prefix.readUserReg() +
-                        "\n[Software\\\\Epic MegaGames\\\\Jazz Jackrabbit 2 Special "
-                        "Edition\\\\1.24\\\\Player0] 1700000000\n"
-                        "#time=1da1b2c3d4e5f60\n"
-                        "\"Color\"=hex:01,02,03,04\n"
-                        "\"name\"=dword:00000005\n"
-                        "\"Other\"=str(2):\"%keep%\"\n");
+    using namespace std::string_literals;
+    store.seed("Software\\Epic MegaGames\\Jazz Jackrabbit 2 Special Edition\\1.24\\Player0",
+               {{"Color", 3, "\x01\x02\x03\x04"},
+                {"name", 4, "\x05\0\0\0"s},
+                {"Other", 2, "%\0k\0e\0e\0p\0%\0\0\0"s}});
 
     profile::SaveName({true, false, false, false}, "Jazz");
 
@@ -134,73 +161,6 @@ TEST_F(SaveCommands, ServerGoesToTheGameKeyWhateverThePlayer)
 
     profile::SaveServer("");
     EXPECT_EQ(ExportEpic().at(kGame).at("NetServerName"), "\"\"");
-}
-
-TEST_F(SaveCommands, RefusesWhileWineRunsAndLeavesTheFileAlone)
-{
-    const std::string original = prefix.readUserReg();
-    prefix.startWineserver();
-    try {
-        profile::SaveName({true, false, false, false}, "Jazz");
-        ADD_FAILURE() << "saved while Wine was running";
-    } catch (const profile::RegistryError &error) {
-        EXPECT_EQ(std::string(error.what())
-                      .rfind("Failed to set data for 'Name': Wine is running in " +
-                                 prefix.path().string(),
-                             0),
-                  0u)
-            << error.what();
-    }
-    EXPECT_EQ(prefix.readUserReg(), original);
-    prefix.stopWineserver();
-}
-
-TEST_F(SaveCommands, ReportsAFileItCannotReadAndLeavesItAlone)
-{
-    const std::string cases[] = {
-        "",
-        "\xEF\xBB\xBFWINE REGISTRY Version 2\n",
-        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n",
-        prefix.readUserReg() + "\n[Software\\\\Broken] 1\n\"Half\"=\"no end\n",
-        prefix.readUserReg().substr(0, prefix.readUserReg().size() / 2) + "\n\"Cut\"=hex:0",
-    };
-    for (const std::string &text : cases) {
-        prefix.writeUserReg(text);
-        try {
-            profile::SaveServer("example.org");
-            ADD_FAILURE() << "edited a file it cannot read";
-        } catch (const profile::RegistryError &error) {
-            EXPECT_NE(std::string(error.what())
-                          .find("is not a registry file this program can edit "
-                                "safely"),
-                      std::string::npos)
-                << error.what();
-        }
-        EXPECT_EQ(prefix.readUserReg(), text);
-    }
-}
-
-TEST(SaveCommandsWithoutPrefix, SayWhereThePrefixShouldBeAndCreateNothing)
-{
-    ScratchPrefix scratch;
-    const auto missing = scratch.path() / "nowhere";
-    setenv("WINEPREFIX", missing.c_str(), 1);
-    try {
-        profile::SaveServer("example.org");
-        ADD_FAILURE() << "saved without a prefix";
-    } catch (const profile::RegistryError &error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Failed to set data for 'NetServerName': there is no Wine "
-                  "prefix at " +
-                      missing.string() + " (run the game, or winecfg, in it once to make it)");
-    }
-    EXPECT_FALSE(std::filesystem::exists(missing));
-
-    const auto empty = scratch.path() / "empty";
-    std::filesystem::create_directory(empty);
-    setenv("WINEPREFIX", empty.c_str(), 1);
-    EXPECT_THROW(profile::SaveName({true, false, false, false}, "Jazz"), profile::RegistryError);
-    EXPECT_TRUE(std::filesystem::is_empty(empty));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -110,7 +111,7 @@ void ScratchPrefix::writeUserReg(const std::string &text) const
         throw std::runtime_error("cannot write " + userReg().string());
 }
 
-RegKeys ScratchPrefix::exportKey(const std::string &key) const
+std::string ScratchPrefix::exportRaw(const std::string &key) const
 {
     const fs::path file = path_ / "export.reg";
     fs::remove(file);
@@ -119,7 +120,51 @@ RegKeys ScratchPrefix::exportKey(const std::string &key) const
     RunProcess({"wineserver", "-w"});
     if (status != 0)
         return {};
-    return ParseRegExport(ReadFile(file));
+    return ReadFile(file);
+}
+
+RegKeys ScratchPrefix::exportKey(const std::string &key) const
+{
+    const std::string bytes = exportRaw(key);
+    if (bytes.empty())
+        return {};
+    return ParseRegExport(bytes);
+}
+
+void ScratchPrefix::seed(const std::string &key, const std::vector<RegValue> &values) const
+{
+    std::string section = "\n[";
+    for (const char c : key) {
+        section += c;
+        if (c == '\\')
+            section += c; // components are joined by a doubled backslash in user.reg
+    }
+    section += "] 1700000000\n#time=1da1b2c3d4e5f60\n";
+    char hex[16];
+    for (const RegValue &value : values) {
+        section += '"' + value.name + "\"=";
+        if (value.type == 4 && value.bytes.size() == 4) {
+            std::uint32_t dword = 0;
+            for (std::size_t i = 4; i-- > 0;)
+                dword = dword << 8 | static_cast<unsigned char>(value.bytes[i]);
+            std::snprintf(hex, sizeof hex, "dword:%08x", dword);
+            section += hex;
+        } else {
+            if (value.type == 3) {
+                section += "hex:";
+            } else {
+                std::snprintf(hex, sizeof hex, "hex(%x):", value.type);
+                section += hex;
+            }
+            for (std::size_t i = 0; i < value.bytes.size(); ++i) {
+                std::snprintf(hex, sizeof hex, i == 0 ? "%02x" : ",%02x",
+                              static_cast<unsigned char>(value.bytes[i]));
+                section += hex;
+            }
+        }
+        section += '\n';
+    }
+    writeUserReg(readUserReg() + section);
 }
 
 std::optional<std::string> ScratchPrefix::value(const std::string &key,

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "reg_export.h"
+#include "reg_value.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace furnelle::test {
 
@@ -26,10 +28,19 @@ public:
     std::string readUserReg() const;
     void writeUserReg(const std::string &text) const;
 
+    // The whole user registry as it is on disk.
+    std::string snapshot() const { return readUserReg(); }
+
+    // Adds a section for key (relative to HKCU, e.g. "Software\\Epic MegaGames") to user.reg.
+    // Names go in as they are, so keep to ones that need no escaping.
+    void seed(const std::string &key, const std::vector<RegValue> &values) const;
+
     // Wine's own reader: `wine reg export KEY`, e.g. "HKCU\\Software\\Epic MegaGames", parsed.
     // Empty when the key does not exist. Waits for the wineserver to exit, so the next save
     // is allowed.
     RegKeys exportKey(const std::string &key) const;
+    // The same, as the bytes of the UTF-16LE file reg.exe wrote; empty when there is no key.
+    std::string exportRaw(const std::string &key) const;
 
     // The data of one value as `reg export` prints it, or nothing when it does not exist.
     std::optional<std::string> value(const std::string &key, const std::string &name) const;

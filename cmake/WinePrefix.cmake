@@ -1,0 +1,23 @@
+# Makes (ACTION=create) or removes (ACTION=remove) the throwaway Wine prefix PREFIX in which the
+# Windows tests run, so that they never see the user's own ~/.wine.
+#   cmake -DPREFIX=DIR -DACTION=create|remove -P WinePrefix.cmake
+set(ENV{WINEPREFIX} ${PREFIX})
+set(ENV{WINEDEBUG} -all)
+set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml=")
+
+# A server left running from an earlier run would hold the old registry and write it back.
+execute_process(COMMAND wineserver -k OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND wineserver -w OUTPUT_QUIET ERROR_QUIET)
+file(REMOVE_RECURSE ${PREFIX})
+if(ACTION STREQUAL "remove")
+    return()
+endif()
+
+get_filename_component(parent ${PREFIX} DIRECTORY)
+file(MAKE_DIRECTORY ${parent})
+execute_process(COMMAND wineboot --init RESULT_VARIABLE boot OUTPUT_FILE ${PREFIX}.log
+                ERROR_FILE ${PREFIX}.log)
+execute_process(COMMAND wineserver -w)
+if(NOT boot EQUAL 0 OR NOT EXISTS ${PREFIX}/user.reg)
+    message(FATAL_ERROR "wineboot --init failed in ${PREFIX}, see ${PREFIX}.log")
+endif()

@@ -1,0 +1,117 @@
+// The store on Windows: HKEY_CURRENT_USER through the Win32 registry API.
+#include "registry.h"
+
+#include "errors.h"
+#include "utf16.h"
+#include "win32/system_message.h"
+#include "win32/unique_hkey.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace profile {
+
+using win32::SystemMessage;
+using win32::UniqueHkey;
+
+class Registry::Key {
+public:
+    UniqueHkey hkey;
+};
+
+namespace {
+
+// The registry wants UTF-16 as wchar_t, which is 16 bits wide on Windows.
+std::wstring Wide(std::string_view utf8)
+{
+    const std::u16string utf16 = Utf8ToUtf16(utf8);
+    return std::wstring(utf16.begin(), utf16.end());
+}
+
+DWORD ByteCount(std::size_t bytes)
+{
+    if (bytes > std::numeric_limits<DWORD>::max())
+        throw std::length_error("the data is too large for the registry");
+    return static_cast<DWORD>(bytes);
+}
+
+[[noreturn]] void FailedToSet(std::string_view name, const std::string &reason)
+{
+    throw RegistryError("Failed to set data for '" + std::string(name) + "': " + reason);
+}
+
+void SetValue(HKEY key, std::string_view name, DWORD type, const void *data, std::size_t bytes)
+{
+    std::wstring wide_name;
+    DWORD count = 0;
+    try {
+        wide_name = Wide(name);
+        count = ByteCount(bytes);
+    } catch (const std::exception &error) {
+        FailedToSet(name, error.what());
+    }
+    const LSTATUS status =
+        RegSetValueExW(key, wide_name.c_str(), 0, type, static_cast<const BYTE *>(data), count);
+    if (status != ERROR_SUCCESS)
+        FailedToSet(name, SystemMessage(static_cast<unsigned long>(status)));
+}
+
+} // namespace
+
+Registry::Registry() = default;
+Registry::~Registry() = default;
+
+bool Registry::OpenKey(std::string_view path, bool can_create)
+{
+    key_.reset();
+    open_failure_.clear();
+    std::wstring subkey;
+    try {
+        // A leading backslash means "from the root"; the API takes paths relative to a key.
+        if (path.starts_with('\\'))
+            path.remove_prefix(1);
+        subkey = Wide(path);
+    } catch (const std::exception &error) {
+        open_failure_ = error.what();
+        return false;
+    }
+
+    auto key = std::make_unique<Key>();
+    // RegCreateKeyExW makes every missing key along the path, so a first save on a machine
+    // where the game never ran still lands.
+    const LSTATUS status =
+        can_create
+            ? RegCreateKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr,
+                              REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key->hkey.out(),
+                              nullptr)
+            : RegOpenKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_ALL_ACCESS, key->hkey.out());
+    if (status != ERROR_SUCCESS) {
+        open_failure_ = SystemMessage(static_cast<unsigned long>(status));
+        return false;
+    }
+    key_ = std::move(key);
+    return true;
+}
+
+void Registry::WriteString(std::string_view name, std::string_view value)
+{
+    if (!key_)
+        FailedToSet(name, open_failure_);
+    std::wstring text;
+    try {
+        text = Wide(value);
+    } catch (const std::exception &error) {
+        FailedToSet(name, error.what());
+    }
+    // REG_SZ carries its terminating zero, as readers that take the data as-is expect.
+    SetValue(key_->hkey.get(), name, REG_SZ, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+}
+
+void Registry::WriteBinaryData(std::string_view name, std::span<const std::uint8_t> data)
+{
+    if (!key_)
+        FailedToSet(name, open_failure_);
+    SetValue(key_->hkey.get(), name, REG_BINARY, data.data(), data.size());
+}
+
+} // namespace profile

@@ -1,0 +1,61 @@
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <utility>
+
+namespace profile::win32 {
+
+// Owns one open registry key and closes it when it goes, on every path out of a scope.
+class UniqueHkey {
+public:
+    UniqueHkey() = default;
+    explicit UniqueHkey(HKEY key)
+        : key_(key)
+    {
+    }
+    ~UniqueHkey() { reset(); }
+
+    UniqueHkey(UniqueHkey &&other) noexcept
+        : key_(other.release())
+    {
+    }
+    UniqueHkey &operator=(UniqueHkey &&other) noexcept
+    {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
+    UniqueHkey(const UniqueHkey &) = delete;
+    UniqueHkey &operator=(const UniqueHkey &) = delete;
+
+    HKEY get() const { return key_; }
+    explicit operator bool() const { return key_ != nullptr; }
+
+    // For the functions that hand back a new key through an HKEY *; closes the one held first.
+    HKEY *out()
+    {
+        reset();
+        return &key_;
+    }
+
+    HKEY release() { return std::exchange(key_, nullptr); }
+
+    void reset(HKEY key = nullptr)
+    {
+        if (key_ != nullptr)
+            RegCloseKey(key_);
+        key_ = key;
+    }
+
+private:
+    HKEY key_ = nullptr;
+};
+
+} // namespace profile::win32

@@ -1,0 +1,88 @@
+// What only the Wine prefix store does: refuse while Wine runs, refuse a registry file it cannot
+// read, and say where the prefix should be when there is none. The behaviour both stores share
+// is in save_commands_test.cpp.
+#include "errors.h"
+#include "save_commands.h"
+#include "scratch_prefix.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using furnelle::test::ScratchPrefix;
+
+class WinePrefixStore : public testing::Test {
+protected:
+    ScratchPrefix prefix;
+};
+
+TEST_F(WinePrefixStore, RefusesWhileWineRunsAndLeavesTheFileAlone)
+{
+    const std::string original = prefix.readUserReg();
+    prefix.startWineserver();
+    try {
+        profile::SaveName({true, false, false, false}, "Jazz");
+        ADD_FAILURE() << "saved while Wine was running";
+    } catch (const profile::RegistryError &error) {
+        EXPECT_EQ(std::string(error.what())
+                      .rfind("Failed to set data for 'Name': Wine is running in " +
+                                 prefix.path().string(),
+                             0),
+                  0u)
+            << error.what();
+    }
+    EXPECT_EQ(prefix.readUserReg(), original);
+    prefix.stopWineserver();
+}
+
+TEST_F(WinePrefixStore, ReportsAFileItCannotReadAndLeavesItAlone)
+{
+    const std::string cases[] = {
+        "",
+        "\xEF\xBB\xBFWINE REGISTRY Version 2\n",
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n",
+        prefix.readUserReg() + "\n[Software\\\\Broken] 1\n\"Half\"=\"no end\n",
+        prefix.readUserReg().substr(0, prefix.readUserReg().size() / 2) + "\n\"Cut\"=hex:0",
+    };
+    for (const std::string &text : cases) {
+        prefix.writeUserReg(text);
+        try {
+            profile::SaveServer("example.org");
+            ADD_FAILURE() << "edited a file it cannot read";
+        } catch (const profile::RegistryError &error) {
+            EXPECT_NE(std::string(error.what())
+                          .find("is not a registry file this program can edit "
+                                "safely"),
+                      std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(prefix.readUserReg(), text);
+    }
+}
+
+TEST(SaveCommandsWithoutPrefix, SayWhereThePrefixShouldBeAndCreateNothing)
+{
+    ScratchPrefix scratch;
+    const auto missing = scratch.path() / "nowhere";
+    setenv("WINEPREFIX", missing.c_str(), 1);
+    try {
+        profile::SaveServer("example.org");
+        ADD_FAILURE() << "saved without a prefix";
+    } catch (const profile::RegistryError &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Failed to set data for 'NetServerName': there is no Wine "
+                  "prefix at " +
+                      missing.string() + " (run the game, or winecfg, in it once to make it)");
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+
+    const auto empty = scratch.path() / "empty";
+    std::filesystem::create_directory(empty);
+    setenv("WINEPREFIX", empty.c_str(), 1);
+    EXPECT_THROW(profile::SaveName({true, false, false, false}, "Jazz"), profile::RegistryError);
+    EXPECT_TRUE(std::filesystem::is_empty(empty));
+}
+
+} // namespace

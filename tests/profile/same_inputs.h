@@ -1,0 +1,9 @@
+#pragma once
+
+namespace furnelle::test {
+
+// Runs every save command with inputs that touch each conversion and each kind of character a
+// store must escape or encode, so that two stores given the same can be compared byte for byte.
+void SaveTheSameInputs();
+
+} // namespace furnelle::test
