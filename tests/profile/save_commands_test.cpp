@@ -21,6 +21,33 @@ std::string Player(int n)
     return kVersion + "\\Player" + std::to_string(n);
 }
 
+// The keys and values that differ between two exports, one per line, to show what changed.
+std::string Differences(const RegKeys &before, const RegKeys &after)
+{
+    std::string out;
+    for (const auto &[key, values] : after) {
+        const auto old = before.find(key);
+        if (old == before.end()) {
+            out += "added " + key + "\n";
+            continue;
+        }
+        for (const auto &[name, data] : values) {
+            const auto was = old->second.find(name);
+            if (was == old->second.end() || was->second != data)
+                out += "set " + key + " " + name + "=" + data + "\n";
+        }
+        for (const auto &[name, data] : old->second) {
+            if (!values.contains(name))
+                out += "deleted " + key + " " + name + "\n";
+        }
+    }
+    for (const auto &[key, values] : before) {
+        if (!after.contains(key))
+            out += "removed " + key + "\n";
+    }
+    return out;
+}
+
 class SaveCommands : public testing::Test {
 protected:
     RegKeys ExportEpic() const { return store.exportKey("HKCU\\Software\\Epic MegaGames"); }
@@ -45,7 +72,7 @@ TEST_F(SaveCommands, FurWritesTheFourBytesForTheCheckedPlayerAndNothingElse)
         EXPECT_EQ(after[key], values) << key;
         after.erase(key);
     }
-    EXPECT_EQ(after, before) << "a key outside the player's was changed";
+    EXPECT_EQ(Differences(before, after), "") << "keys outside the player's were changed";
 }
 
 TEST_F(SaveCommands, FurBytesAreTheLowEightBitsOfEachBox)
