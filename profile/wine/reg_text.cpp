@@ -80,11 +80,19 @@ char16_t FoldCase(char16_t c)
 
 std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std::u16string *out)
 {
+    if (!out) {
+        // Only the end is wanted. No byte of a multi-byte UTF-8 sequence is ASCII and no escape
+        // goes on with `close` or a backslash, so stepping over one character after each
+        // backslash finds the same end as decoding would, several times faster.
+        for (; pos < line.size(); pos += line[pos] == '\\' ? 2u : 1u) {
+            if (line[pos] == close)
+                return pos + 1;
+        }
+        return std::string_view::npos;
+    }
     while (pos < line.size() && line[pos] != close) {
         if (line[pos] != '\\') {
-            const char32_t cp = DecodeAt(line, pos);
-            if (out)
-                AppendUtf16(*out, cp);
+            AppendUtf16(*out, DecodeAt(line, pos));
             continue;
         }
         if (++pos >= line.size())
@@ -137,8 +145,7 @@ std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std
             // Any other escaped character stands for itself.
             break;
         }
-        if (out)
-            out->push_back(c);
+        out->push_back(c);
     }
     return pos < line.size() ? pos + 1 : std::string_view::npos;
 }

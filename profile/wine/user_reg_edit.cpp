@@ -3,6 +3,7 @@
 #include "reg_text.h"
 
 #include <algorithm>
+#include <array>
 
 namespace profile::wine {
 
@@ -32,10 +33,17 @@ struct Replacement {
     std::string text;
 };
 
-bool IsHexDigit(char c)
+constexpr bool IsHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
+
+constexpr std::array<bool, 256> kHexDigit = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = IsHexDigit(static_cast<char>(c));
+    return table;
+}();
 
 bool IsDecimal(std::string_view text)
 {
@@ -175,7 +183,11 @@ void Scanner::CheckHexData(std::size_t pos)
         bool more = !data.empty() && data.back() == '\\';
         if (more)
             data.remove_suffix(1);
+        // Whole "xx," groups first, the bulk of a large file, in a loop without any other test.
         std::size_t i = 0;
+        while (i + 3 <= data.size() && kHexDigit[static_cast<unsigned char>(data[i])] &&
+               kHexDigit[static_cast<unsigned char>(data[i + 1])] && data[i + 2] == ',')
+            i += 3;
         while (i < data.size()) {
             if (i + 2 > data.size() || !IsHexDigit(data[i]) || !IsHexDigit(data[i + 1]))
                 Fail("malformed binary data");

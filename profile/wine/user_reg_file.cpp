@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 namespace profile::wine {
@@ -90,18 +91,24 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
     if ((info_.st_mode & S_IWUSR) == 0)
         throw StoreError(path_.string() + " is read-only; make it writable to save");
 
+    // Read straight into place at the size fstat gave; whatever was appended since lands in a
+    // small buffer first, so that the end of the file is found without regrowing the text, which
+    // would copy it whole and, for a moment, hold it twice.
     text_.resize(static_cast<std::size_t>(info_.st_size));
+    std::array<char, 4096> more{};
     std::size_t got = 0;
     for (;;) {
-        if (got == text_.size())
-            text_.resize(text_.size() + 4096);
-        const ssize_t n = read(fd_.get(), text_.data() + got, text_.size() - got);
+        const bool in_place = got < text_.size();
+        const ssize_t n = in_place ? read(fd_.get(), text_.data() + got, text_.size() - got)
+                                   : read(fd_.get(), more.data(), more.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             Fail("cannot read", path_, errno);
         if (n == 0)
             break;
+        if (!in_place)
+            text_.append(more.data(), static_cast<std::size_t>(n));
         got += static_cast<std::size_t>(n);
     }
     text_.resize(got);
