@@ -2,8 +2,9 @@
 //
 //   save_bench loop PREFIX RUNS        both, alternately, RUNS times each in this process, after
 //                                      one untimed run of each; prints their times in ms as JSON
-//   save_bench once save|floor PREFIX  one of them once, for an outside measure of a whole
-//                                      process (its peak memory above all)
+//   save_bench once save|floor PREFIX  one of them once in a fresh process, as the first save
+//                                      after the window opens; prints its time and the
+//                                      process's peak resident memory
 //
 // PREFIX is a throwaway Wine prefix: its user.reg is rewritten every time.
 #include "floor_rewrite.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,18 @@ int Loop(const fs::path &prefix, int runs)
     return 0;
 }
 
+// The high-water mark of this process's resident memory since its exec, as the kernel keeps it.
+long PeakRssKib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:"))
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
 [[noreturn]] void Usage()
 {
     std::fprintf(stderr,
@@ -98,7 +112,7 @@ int main(int argc, char **argv)
                 ms = TimeMs([&] { Floor(argv[3]); });
             else
                 Usage();
-            std::printf("{\"ms\": %.4f}\n", ms);
+            std::printf("{\"ms\": %.4f, \"peak_rss_kib\": %ld}\n", ms, PeakRssKib());
             return 0;
         }
         Usage();
