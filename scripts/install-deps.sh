@@ -14,7 +14,7 @@ run_packages=(
 test_packages=(
     googletest libgtest-dev
     wine wine64
-    xvfb xauth xdotool x11-utils imagemagick
+    xvfb xauth xdotool x11-utils imagemagick libx11-dev
 )
 bench_packages=(
     libbenchmark-dev

@@ -1,0 +1,47 @@
+#include "application.h"
+
+#include "font_substitutes.h"
+
+#include <QIcon>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace furnelle {
+
+Application::Application(const char *program)
+    : program_(program != nullptr ? program : "furnelle")
+{
+    argv_[0] = program_.data();
+}
+
+Application::~Application() = default;
+
+void Application::Initialize()
+{
+    qt_ = std::make_unique<QApplication>(argc_, argv_.data());
+    InstallFontSubstitutes();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/furnelle.png")));
+}
+
+void Application::Run()
+{
+    if (main_form_)
+        main_form_->show();
+    QApplication::exec();
+}
+
+void Application::ShowException(const std::exception &error)
+{
+    const QString message = QString::fromUtf8(error.what());
+    if (QApplication::instance() == nullptr) {
+        // Too early for a box: Qt is not up yet.
+        std::fprintf(stderr, "%s\n", error.what());
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message,
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace furnelle

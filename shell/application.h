@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QApplication>
+#include <QWidget>
+
+#include <array>
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace furnelle {
+
+// The program's application object: it brings up Qt, owns the main window and runs the event
+// loop until that window is closed.
+class Application {
+public:
+    // program is the name the program was started by. Qt is given nothing else: some of its
+    // options (-style, -reverse, -platform, ...) would change the window, and the program
+    // takes no arguments.
+    explicit Application(const char *program);
+    ~Application();
+
+    Application(const Application &) = delete;
+    Application &operator=(const Application &) = delete;
+
+    void Initialize();
+
+    // Creates the window of class Form, the main window, and stores it in instance. It lives
+    // until the application does.
+    template <class Form> void CreateForm(Form *&instance)
+    {
+        auto form = std::make_unique<Form>();
+        instance = form.get();
+        main_form_ = std::move(form);
+    }
+
+    // Shows the main window and dispatches input until it is closed.
+    void Run();
+
+    // The standard error box: a modal message box with the error's message, titled with the
+    // application's name.
+    static void ShowException(const std::exception &error);
+
+private:
+    // QApplication keeps referring to its arguments, so they live as long as it does.
+    std::string program_;
+    int argc_ = 1;
+    std::array<char *, 2> argv_{};
+    std::unique_ptr<QApplication> qt_;
+    std::unique_ptr<QWidget> main_form_;
+};
+
+} // namespace furnelle

@@ -1,0 +1,19 @@
+#include "font_substitutes.h"
+
+#include <QFont>
+#include <QStringList>
+
+namespace furnelle {
+
+void InstallFontSubstitutes()
+{
+    // Qt only falls back to these when the named font itself is not installed.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"),
+                               {QStringLiteral("Comic Neue"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Arial Black"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+}
+
+} // namespace furnelle

@@ -1,0 +1,479 @@
+// The window as it comes up: every control where the layout puts it, with its text, font and
+// colours, the pictures, the stacking, the help list and the keyboard focus.
+
+#include "Unit1.h"
+#include "font_substitutes.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QFontInfo>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The text a control shows, whatever its kind.
+QString TextOf(const QWidget *widget)
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+        return edit->text();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return button->text();
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return label->text();
+    return {};
+}
+
+bool IsBevel(const QWidget *widget)
+{
+    const auto *frame = qobject_cast<const QFrame *>(widget);
+    return frame != nullptr && frame->metaObject() == &QFrame::staticMetaObject &&
+           frame->frameShape() == QFrame::Box;
+}
+
+// Drawn on the parent's surface in the original: pictures, labels, bevels and speed buttons.
+bool IsGraphic(const QWidget *widget)
+{
+    return qobject_cast<const QLabel *>(widget) != nullptr || IsBevel(widget) ||
+           qobject_cast<const QToolButton *>(widget) != nullptr;
+}
+
+QImage Picture(const QString &name)
+{
+    QImage image(QStringLiteral(":/pictures/") + name);
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class FormLayoutTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> form;
+
+    template <class T = QWidget> T *control(const QString &name) const
+    {
+        T *widget = form->findChild<T *>(name);
+        if (widget == nullptr)
+            qFatal("no control %s of the expected class", qPrintable(name));
+        return widget;
+    }
+
+private slots:
+    void initTestCase() { furnelle::InstallFontSubstitutes(); }
+    void init() { form = std::make_unique<TForm1>(); }
+    void cleanup() { form.reset(); }
+
+    void startState()
+    {
+        QCOMPARE(form->objectName(), QStringLiteral("Form1"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Furnelle"));
+        QCOMPARE(form->pos(), QPoint(470, 201));
+        QCOMPARE(form->size(), QSize(394, 625));
+
+        const QList<QRadioButton *> radios = form->findChildren<QRadioButton *>();
+        QCOMPARE(radios.size(), 4);
+        for (const QRadioButton *radio : radios)
+            QCOMPARE(radio->isChecked(), radio->objectName() == QStringLiteral("P0"));
+        QVERIFY(!control("V2")->isEnabled());
+        QVERIFY(control("V1")->isEnabled());
+        for (const char *box : {"bo1", "bo2", "bo3", "bo4"})
+            QCOMPARE(control<QLineEdit>(box)->text(), QStringLiteral("0"));
+        QCOMPARE(control<QLineEdit>("Edit1")->text(), QString());
+        QCOMPARE(control<QLineEdit>("Edit6")->text(), QString());
+        QVERIFY(control<QListWidget>("ListBox1")->selectedItems().isEmpty());
+        QVERIFY(!control("Label4")->isEnabled());
+        QVERIFY(!control<QLabel>("Label4")->text().isEmpty());
+    }
+
+    void controls_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+
+        const auto row = [](const char *name, const char *className, const char *parent, int x,
+                            int y, int width, int height, const QString &text = QString()) {
+            QTest::newRow(name) << QString::fromLatin1(className) << QString::fromLatin1(parent)
+                                << QRect(x, y, width, height) << text;
+        };
+        // clang-format off
+        row("Image3", "QLabel", "Form1", 0, 0, 394, 625);
+        row("Image1", "QLabel", "Form1", 8, 472, 377, 111);
+        row("Image2", "QLabel", "Form1", 8, 425, 375, 16);
+        row("Label4", "QLabel", "Form1", 96, 592, 197, 23, QStringLiteral("Furnelle"));
+        row("Image4", "QLabel", "Form1", 8, 457, 376, 16);
+        row("Ime", "QFrame", "Form1", 8, 192, 377, 97);
+        row("Label2", "QLabel", "Ime", 8, 8, 103, 16, QStringLiteral(">>Rabbits Name<<"));
+        row("Bevel2", "QFrame", "Ime", 13, 61, 287, 24);
+        row("Bevel7", "QFrame", "Ime", 8, 8, 361, 81);
+        row("Button3", "QPushButton", "Ime", 16, 64, 281, 17, QStringLiteral("Save my Rabbits Name"));
+        row("Edit1", "QLineEdit", "Ime", 16, 32, 281, 21);
+        row("Zec", "QFrame", "Form1", 8, 64, 377, 121);
+        row("Label1", "QLabel", "Zec", 8, 8, 123, 16, QStringLiteral(">>Rabbits Fur Color<<"));
+        row("Bevel1", "QFrame", "Zec", 8, 79, 275, 25);
+        row("Bevel5", "QFrame", "Zec", 8, 8, 361, 105);
+        row("Button2", "QPushButton", "Zec", 12, 83, 269, 17, QStringLiteral(" Save my Rabbits Fur"));
+        row("bo1", "QLineEdit", "Zec", 16, 28, 57, 21, QStringLiteral("0"));
+        row("bo2", "QLineEdit", "Zec", 216, 28, 65, 21, QStringLiteral("0"));
+        row("bo3", "QLineEdit", "Zec", 80, 28, 57, 21, QStringLiteral("0"));
+        row("bo4", "QLineEdit", "Zec", 144, 28, 65, 21, QStringLiteral("0"));
+        row("Edit2", "QLineEdit", "Zec", 16, 53, 57, 21, QStringLiteral("Body Fur"));
+        row("Edit3", "QLineEdit", "Zec", 80, 53, 59, 21, QStringLiteral("Headband"));
+        row("Edit4", "QLineEdit", "Zec", 144, 53, 64, 21, QStringLiteral("Blaster"));
+        row("Edit5", "QLineEdit", "Zec", 216, 53, 65, 21, QStringLiteral("Armsling"));
+        row("Server", "QFrame", "Form1", 8, 296, 377, 97);
+        row("Label3", "QLabel", "Server", 8, 8, 98, 16, QStringLiteral(">>Server Name<<"));
+        row("Bevel3", "QFrame", "Server", 13, 61, 287, 23);
+        row("Bevel8", "QFrame", "Server", 2, 8, 369, 83);
+        row("Edit6", "QLineEdit", "Server", 16, 35, 281, 21);
+        row("Button1", "QPushButton", "Server", 16, 64, 281, 17, QStringLiteral("Save my Server Name"));
+        row("ListBox1", "QListWidget", "Form1", 8, 400, 377, 49);
+        row("Panel1", "QFrame", "Form1", 10, 8, 372, 51);
+        row("Bevel4", "QFrame", "Panel1", 156, 5, 205, 42);
+        row("Bevel6", "QFrame", "Panel1", 8, 4, 145, 43);
+        row("V2", "QToolButton", "Panel1", 160, 8, 192, 17, QStringLiteral("1.24 [TSF]"));
+        row("V1", "QToolButton", "Panel1", 160, 24, 192, 17, QStringLiteral("1.23"));
+        row("P0", "QRadioButton", "Panel1", 16, 8, 113, 17, QStringLiteral("Player0"));
+        row("P1", "QRadioButton", "Panel1", 16, 24, 113, 17, QStringLiteral("Player1"));
+        row("P2", "QRadioButton", "Panel1", 80, 8, 65, 17, QStringLiteral("Player2"));
+        row("P3", "QRadioButton", "Panel1", 80, 24, 57, 17, QStringLiteral("Player3"));
+        // clang-format on
+    }
+
+    void controls()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, parent);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+
+        const QWidget *widget = control(QString::fromLatin1(QTest::currentDataTag()));
+        QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+        QCOMPARE(widget->parentWidget()->objectName(), parent);
+        QCOMPARE(widget->geometry(), geometry);
+        QCOMPARE(TextOf(widget), text);
+    }
+
+    void everyControlIsListed()
+    {
+        // 40 controls: the table above is all there is, apart from the list's own parts.
+        int controls = 0;
+        for (const QWidget *widget : form->findChildren<QWidget *>()) {
+            if (!widget->objectName().isEmpty() && !widget->objectName().startsWith(u"qt_"))
+                ++controls;
+        }
+        QCOMPARE(controls, 40);
+    }
+
+    void frames_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<int>("shadow");
+        for (const char *panel : {"Ime", "Zec", "Server", "Panel1"})
+            QTest::newRow(panel) << int(QFrame::Panel) << int(QFrame::Raised);
+        for (const char *bevel :
+             {"Bevel1", "Bevel2", "Bevel3", "Bevel4", "Bevel5", "Bevel6", "Bevel7", "Bevel8"})
+            QTest::newRow(bevel) << int(QFrame::Box) << int(QFrame::Sunken);
+    }
+
+    void frames()
+    {
+        QFETCH(int, shape);
+        QFETCH(int, shadow);
+        const auto *frame = control<QFrame>(QString::fromLatin1(QTest::currentDataTag()));
+        QCOMPARE(int(frame->frameShape()), shape);
+        QCOMPARE(int(frame->frameShadow()), shadow);
+    }
+
+    void fonts_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+
+        const auto rows = [](std::initializer_list<const char *> names, const char *family,
+                             int pixels, bool bold) {
+            for (const char *name : names)
+                QTest::newRow(name) << QString::fromLatin1(family) << pixels << bold;
+        };
+        rows({"Ime", "Zec", "Server", "Panel1", "Edit1", "Edit6", "bo1", "bo2", "bo3", "bo4"},
+             "MS Sans Serif", 11, false);
+        rows({"Label1", "Label2", "Label3", "Button2"}, "Comic Sans MS", 11, true);
+        rows({"Button1", "Button3", "V1", "V2", "P0", "P1", "P2", "P3"}, "Comic Sans MS", 11, true);
+        rows({"Edit2", "Edit3", "Edit4", "Edit5"}, "MS Sans Serif", 5, false);
+        rows({"ListBox1"}, "Comic Sans MS", 9, true);
+        rows({"Label4"}, "Arial Black", 16, true);
+    }
+
+    void fonts()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+
+        QWidget *widget = control(QString::fromLatin1(QTest::currentDataTag()));
+        widget->ensurePolished();
+        const QFont font = widget->font();
+        QCOMPARE(font.family(), family);
+        QCOMPARE(font.pixelSize(), pixelSize);
+        QCOMPARE(font.bold(), bold);
+        // What is drawn is a look-alike that this machine has, at the size asked for.
+        const QFontInfo drawn(font);
+        QVERIFY2(QFont::substitutes(family).contains(drawn.family(), Qt::CaseInsensitive),
+                 qPrintable(drawn.family()));
+        QCOMPARE(drawn.pixelSize(), pixelSize);
+    }
+
+    void colours_data()
+    {
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("text");
+
+        const QPalette palette = QApplication::palette();
+        const QColor button = palette.color(QPalette::Button);
+        const QColor red(Qt::red);
+        const QColor white(Qt::white);
+        QTest::newRow("Label1") << button << red;
+        QTest::newRow("Label2") << button << red;
+        QTest::newRow("Label3") << button << red;
+        for (const char *caption : {"Edit2", "Edit3", "Edit4", "Edit5"})
+            QTest::newRow(caption) << palette.color(QPalette::WindowText) << white;
+        QTest::newRow("ListBox1") << palette.color(QPalette::Highlight) << white;
+    }
+
+    // The background is read from the pixels drawn.
+    void colours()
+    {
+        QFETCH(QColor, background);
+        QFETCH(QColor, text);
+
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QWidget *widget = control(QString::fromLatin1(QTest::currentDataTag()));
+        const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Inside the frame, left of the text: the background.
+        int right = drawn.width();
+        if (const auto *list = qobject_cast<const QListWidget *>(widget))
+            right = list->viewport()->geometry().right();
+        QCOMPARE(drawn.pixelColor(right - 4, drawn.height() / 2), background);
+        // The caption boxes' text is too small to keep its colour when smoothed; read it from
+        // what the text is drawn with.
+        QCOMPARE(widget->palette().color(QPalette::Text), text);
+        QCOMPARE(widget->palette().color(QPalette::WindowText), text);
+    }
+
+    void helpList()
+    {
+        const QStringList expected{
+            QStringLiteral("READ THIS IF U WANT KNOW HOW TO USE..."),
+            QStringLiteral("FOR NAME COLOR:"),
+            QStringLiteral("Put a \"|\" sign in front of a character to change its color in the "),
+            QStringLiteral("game!"),
+            QStringLiteral("EXAMPLE: KEL||VOR ||ZU"),
+            QString(41, u' '),
+            QStringLiteral("FOR FUR COLORS:"),
+            QStringLiteral("You can see colors at the bottom.It only works with levels using "),
+            QStringLiteral("the NORMAL palette! Available colors are all numbers between 0 "),
+            QStringLiteral("and 256. "),
+            QStringLiteral("Only the first 95 colors are static, colors 95-256 are changing "),
+            QStringLiteral("in the game "),
+            QStringLiteral("from tileset to tileset!"),
+            QStringLiteral("The Random furs include static AND changing furs at the "),
+            QStringLiteral("moment!"),
+        };
+        auto *list = control<QListWidget>("ListBox1");
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->item(i)->text();
+        QCOMPARE(items, expected);
+
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(list->visualItemRect(list->item(0)).height(), 13);
+        QCOMPARE(list->currentRow(), -1);
+
+        // It scrolls, and neither a double click nor F2 opens an editor on an item.
+        list->scrollToBottom();
+        QVERIFY(list->verticalScrollBar()->value() > 0);
+        QListWidgetItem *last = list->item(list->count() - 1);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                           list->visualItemRect(last).center());
+        QTest::keyClick(list, Qt::Key_F2);
+        QTest::keyClicks(list, QStringLiteral("x"));
+        QVERIFY(!list->isPersistentEditorOpen(last));
+        QCOMPARE(last->text(), QStringLiteral("moment!"));
+        QCOMPARE(list->findChildren<QLineEdit *>().size(), 0);
+    }
+
+    // Each file is what the original picture class decoded: a baseline JFIF JPEG.
+    void picturesAreBaselineJfif_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("background.jpg") << QSize(500, 842);
+        QTest::newRow("colour-chart.jpg") << QSize(376, 110);
+        QTest::newRow("name-colours.jpg") << QSize(397, 16);
+    }
+
+    void picturesAreBaselineJfif()
+    {
+        QFETCH(QSize, size);
+        const QString name = QString::fromLatin1(QTest::currentDataTag());
+        QFile file(QStringLiteral(":/pictures/") + name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xff\xd8\xff\xe0"));
+        QCOMPARE(bytes.mid(6, 5), QByteArray("JFIF\0", 5));
+        // Walk the markers up to the frame header: it must be SOF0, baseline DCT.
+        qsizetype at = 2;
+        unsigned char frame = 0;
+        while (at + 4 <= bytes.size()) {
+            QCOMPARE(static_cast<unsigned char>(bytes[at]), 0xff);
+            const auto marker = static_cast<unsigned char>(bytes[at + 1]);
+            if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
+                marker != 0xcc) {
+                frame = marker;
+                break;
+            }
+            const int length = (static_cast<unsigned char>(bytes[at + 2]) << 8) |
+                               static_cast<unsigned char>(bytes[at + 3]);
+            at += 2 + length;
+        }
+        QCOMPARE(frame, static_cast<unsigned char>(0xc0));
+        QCOMPARE(QImage::fromData(bytes, "JPEG").size(), size);
+    }
+
+    // The background and the chart are shown at their own size from their top-left corner.
+    void picturesShownUnstretched()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const QImage window = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage background = Picture(QStringLiteral("background.jpg"));
+        for (const QPoint &p : {QPoint(1, 1), QPoint(393, 300), QPoint(392, 624)})
+            QCOMPARE(window.pixel(p), background.pixel(p));
+        const QImage chart = Picture(QStringLiteral("colour-chart.jpg"));
+        for (const QPoint &p : {QPoint(5, 20), QPoint(200, 60), QPoint(375, 109)})
+            QCOMPARE(window.pixel(p + QPoint(8, 472)), chart.pixel(p));
+    }
+
+    void stripsStretched_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("Image2") << 375;
+        QTest::newRow("Image4") << 376;
+    }
+
+    void stripsStretched()
+    {
+        QFETCH(int, width);
+        auto *strip = control<QLabel>(QString::fromLatin1(QTest::currentDataTag()));
+        const QImage shown = strip->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), QSize(width, 16));
+        const QImage expected =
+            Picture(QStringLiteral("name-colours.jpg"))
+                .scaled(width, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Both scaled from the same picture; allow for the scaler's rounding.
+        int worst = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(worst < 48, qPrintable(QString::number(worst)));
+    }
+
+    // Pictures, labels, bevels and speed buttons lie beneath every windowed control of their
+    // parent and never take the focus.
+    void stacking()
+    {
+        QWidgetList parents = form->findChildren<QWidget *>();
+        parents.append(form.get());
+        for (QWidget *parent : std::as_const(parents)) {
+            bool windowedSeen = false;
+            for (QObject *child : parent->children()) {
+                auto *widget = qobject_cast<QWidget *>(child);
+                if (widget == nullptr || widget->objectName().isEmpty() ||
+                    widget->objectName().startsWith(u"qt_"))
+                    continue;
+                if (IsGraphic(widget)) {
+                    QVERIFY2(!windowedSeen, qPrintable(widget->objectName() + " lies too high"));
+                    QCOMPARE(widget->focusPolicy(), Qt::NoFocus);
+                } else {
+                    windowedSeen = true;
+                }
+            }
+        }
+
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // Image2 is wholly hidden by the help list.
+        const QRect image2 = control("Image2")->geometry();
+        QWidget *list = control("ListBox1");
+        for (const QPoint &p : {image2.topLeft(), image2.center(), image2.bottomRight()}) {
+            QWidget *shown = form->childAt(p);
+            QVERIFY(shown == list || list->isAncestorOf(shown));
+        }
+        // Image4 covers the top row of the chart.
+        QCOMPARE(form->childAt(100, 472), control("Image4"));
+        QCOMPARE(form->childAt(100, 473), control("Image1"));
+    }
+
+    void focusWhenShown()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(QApplication::focusWidget(), control("Panel1"));
+    }
+
+    void tabOrder()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        control("Button3")->setFocus();
+        QStringList visited{QStringLiteral("Button3")};
+        for (int i = 0; i < 15; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        // The fur boxes go by name, so from bo1 the next stop is bo2, the rightmost box. The
+        // player buttons are one stop, and then the chain starts again.
+        QCOMPARE(visited.mid(0, 14), QStringLiteral("Button3 Edit1 Button2 bo1 bo2 bo3 bo4 Edit2 "
+                                                    "Edit3 Edit4 Edit5 Edit6 Button1 ListBox1")
+                                         .split(u' '));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Button3"));
+        QCOMPARE(form->findChild<QWidget *>(visited[14])->parentWidget(), control("Panel1"));
+    }
+
+    void captionBoxesAreOrdinaryEditBoxes()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        auto *caption = control<QLineEdit>("Edit2");
+        caption->setFocus();
+        caption->end(false);
+        QTest::keyClicks(caption, QStringLiteral("!"));
+        QCOMPARE(caption->text(), QStringLiteral("Body Fur!"));
+        QCOMPARE(control<QLineEdit>("bo1")->text(), QStringLiteral("0"));
+        QCOMPARE(control<QLineEdit>("Edit3")->text(), QStringLiteral("Headband"));
+    }
+};
+
+QTEST_MAIN(FormLayoutTest)
+#include "form_layout_test.moc"

@@ -1,0 +1,130 @@
+// The real program, started as a user starts it, on an X display of the test's own.
+
+#include "scratch_prefix.h"
+#include "x_windows.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+using furnelle::test::ScratchPrefix;
+using furnelle::test::XWindows;
+
+namespace {
+
+struct Run {
+    QRect geometry;
+    QImage picture;
+    int exitCode = -1;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+};
+
+QImage Grab(unsigned long window, const QSize &size)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(window, 0, 0, size.width(), size.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+bool Drawn(const QImage &picture)
+{
+    const QRgb first = picture.pixel(0, 0);
+    for (int y = 0; y < picture.height(); y += 7) {
+        for (int x = 0; x < picture.width(); x += 7) {
+            if (picture.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+
+    // Starts the program, waits for its window to be drawn, takes its picture and closes it.
+    static Run RunAndClose(const QStringList &arguments)
+    {
+        Run run;
+        const XWindows windows;
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(FURNELLE_PROGRAM), arguments);
+        if (!program.waitForStarted())
+            return run;
+
+        std::optional<unsigned long> window;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                window = windows.find(program.processId(), QStringLiteral("Furnelle"));
+                return window.has_value();
+            },
+            60000);
+        if (shown) {
+            run.geometry = windows.geometry(*window);
+            // Drawn once two grabs in a row agree and show more than one colour.
+            QImage previous;
+            const bool drawn = QTest::qWaitFor(
+                [&] {
+                    run.picture = Grab(*window, run.geometry.size());
+                    const bool settled = run.picture == previous && Drawn(run.picture);
+                    previous = run.picture;
+                    return settled;
+                },
+                60000);
+            if (!drawn)
+                run.picture = QImage();
+            windows.requestClose(*window);
+        }
+        if (!program.waitForFinished(60000)) {
+            program.kill();
+            program.waitForFinished();
+        }
+        run.exitCode = program.exitCode();
+        run.exitStatus = program.exitStatus();
+        return run;
+    }
+
+private slots:
+    // Qt's own options and anything else on the command line change nothing, and closing the
+    // window ends the program with 0 having written nothing.
+    void argumentsChangeNothingAndCloseExitsZero()
+    {
+        ScratchPrefix prefix;
+        const std::string before = prefix.readUserReg();
+
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        QFile styleSheet(scratch.filePath(QStringLiteral("red.qss")));
+        QVERIFY(styleSheet.open(QIODevice::WriteOnly));
+        styleSheet.write("* { background: red; color: yellow; }\n");
+        styleSheet.close();
+
+        const Run plain = RunAndClose({});
+        QCOMPARE(plain.exitStatus, QProcess::NormalExit);
+        QCOMPARE(plain.exitCode, 0);
+        QCOMPARE(plain.geometry, QRect(470, 201, 394, 625));
+        QVERIFY(Drawn(plain.picture));
+
+        const Run odd = RunAndClose(
+            {QStringLiteral("-style"), QStringLiteral("windows"), QStringLiteral("-reverse"),
+             QStringLiteral("-stylesheet"), styleSheet.fileName(), QStringLiteral("-geometry"),
+             QStringLiteral("200x150+5+5"), QStringLiteral("-platform"),
+             QStringLiteral("offscreen"), QStringLiteral("--foo"), QStringLiteral("bar")});
+        QCOMPARE(odd.exitStatus, QProcess::NormalExit);
+        QCOMPARE(odd.exitCode, 0);
+        QCOMPARE(odd.geometry, plain.geometry);
+        QVERIFY(odd.picture == plain.picture);
+
+        QCOMPARE(prefix.readUserReg(), before);
+    }
+};
+
+QTEST_MAIN(ProgramTest)
+#include "program_test.moc"

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TForm1;
+}
+
+// The program's one window. Its controls and their look are declared in Unit1.ui; the class
+// only wires the buttons to their handlers. Tests find the controls by object name.
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+public slots:
+    // The save buttons: each hands the chosen player and the texts of its boxes to one save
+    // command, and lets the command's errors escape to the error box.
+    void Button3Click();
+    void Button2Click();
+    void Button1Click();
+
+    // The version toggle: the clicked button becomes disabled, the other one enabled.
+    void V2Click();
+    void V1Click();
+
+private:
+    std::unique_ptr<Ui::TForm1> ui;
+};
+
+// The main window, once the application has created it.
+extern TForm1 *Form1;
