@@ -219,7 +219,7 @@ def bench_edit(bin_dir, template):
     for b in json.loads(out_file.read_text())["benchmarks"]:
         if b.get("aggregate_name") != "median":
             continue
-        name, size = re.match(r"(SetValue/\w+)/(\d+)", b["name"]).groups()
+        name, size = re.match(r"(\w+/\w+)/(\d+)", b["name"]).groups()
         rows.append({"case": name, "size": int(size), "ms": b["real_time"],
                      "mb_per_s": b["bytes_per_second"] / 1e6})
     return rows
@@ -254,27 +254,36 @@ def bench_startup(bin_dir, furnelle, runs, work):
         # Fonts, caches and the reference picture of each window once, untimed.
         reference = work / "furnelle.ppm"
         size = run_json([watcher, "--record", reference, "--", *programs["furnelle"]], env)
-        programs["bare"] = [str(bin_dir / "bare_window"), str(size["width"]), str(size["height"])]
+        bare = [str(bin_dir / "bare_window"), str(size["width"]), str(size["height"])]
+        programs["bare"] = bare
+        programs["label"] = bare + ["label"]
         references["furnelle"] = reference
-        references["bare"] = work / "bare.ppm"
-        run_json([watcher, "--record", references["bare"], "--", *programs["bare"]], env)
+        for name in ("bare", "label"):
+            references[name] = work / f"{name}.ppm"
+            run_json([watcher, "--record", references[name], "--", *programs[name]], env)
 
-        samples = {"furnelle": [], "bare": []}
+        samples = {name: [] for name in programs}
+        order = list(programs)
         for i in range(runs):
-            for name in (("furnelle", "bare") if i % 2 == 0 else ("bare", "furnelle")):
+            for name in order[i % 3:] + order[:i % 3]:
                 samples[name].append(run_json([watcher, "--reference", references[name], "--",
                                                *programs[name]], env))
     finally:
         xvfb.close()
     frame = {name: [s["first_frame_ms"] for s in samples[name]] for name in samples}
     rss = {name: [s["peak_rss_kib"] for s in samples[name]] for name in samples}
+    median_rss = {name: statistics.median(rss[name]) for name in rss}
     return {
         "window": f"{size['width']}x{size['height']}",
         "furnelle_ms": stats(frame["furnelle"]), "bare_ms": stats(frame["bare"]),
+        "label_ms": stats(frame["label"]),
         "ratio": paired_ratio(frame["furnelle"], frame["bare"]),
+        "ratio_to_label": paired_ratio(frame["furnelle"], frame["label"]),
+        "label_ratio": paired_ratio(frame["label"], frame["bare"]),
         "furnelle_rss_kib": stats(rss["furnelle"]), "bare_rss_kib": stats(rss["bare"]),
-        "rss_extra_mib": (statistics.median(rss["furnelle"]) - statistics.median(rss["bare"]))
-        / 1024,
+        "label_rss_kib": stats(rss["label"]),
+        "rss_extra_mib": (median_rss["furnelle"] - median_rss["bare"]) / 1024,
+        "rss_extra_over_label_mib": (median_rss["furnelle"] - median_rss["label"]) / 1024,
         "samples": samples,
     }
 
@@ -295,9 +304,16 @@ def print_table(results):
         row(f"start-up to first full frame ({s['window']})", spread(s["furnelle_ms"], " ms"),
             "bare Qt window " + spread(s["bare_ms"], " ms"),
             f"{s['ratio']['median']:.2f}x", "<= 1.2x", s["ratio"]["median"] <= 1.2)
+        row("start-up, bare window + one label", spread(s["label_ms"], " ms"),
+            "bare Qt window", f"{s['label_ratio']['median']:.2f}x", "(context: text)", None)
+        row("start-up, Furnelle", "", "bare window + one label",
+            f"{s['ratio_to_label']['median']:.2f}x", "(context)", None)
         row("start-up peak memory", f"{s['furnelle_rss_kib']['median'] / 1024:.1f} MiB",
             f"bare {s['bare_rss_kib']['median'] / 1024:.1f} MiB",
             f"+{s['rss_extra_mib']:.1f} MiB", "<= +10 MiB", s["rss_extra_mib"] <= 10)
+        row("start-up peak memory, Furnelle", "",
+            f"bare + label {s['label_rss_kib']['median'] / 1024:.1f} MiB",
+            f"+{s['rss_extra_over_label_mib']:.1f} MiB", "(context)", None)
     for s in results.get("save", []):
         label = size_label(s["size"])
         ratio = s["save_over_floor"]["median"]

@@ -38,12 +38,17 @@ const std::string &File(std::size_t size)
     return found->second;
 }
 
-void Edit(benchmark::State &state, const ValueEdit &edit)
+void Edit(benchmark::State &state, const ValueEdit &edit, bool copy = true)
 {
     const std::string &file = File(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        std::string edited = SetValue(file, edit, "win64");
-        benchmark::DoNotOptimize(edited.data());
+        if (copy) {
+            std::string edited = SetValue(file, edit, "win64");
+            benchmark::DoNotOptimize(edited.data());
+        } else {
+            auto changes = profile::wine::PlanValue(file, edit, "win64");
+            benchmark::DoNotOptimize(changes.data());
+        }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(file.size()));
@@ -54,6 +59,14 @@ void Edit(benchmark::State &state, const ValueEdit &edit)
 void ReplaceName(benchmark::State &state)
 {
     Edit(state, {profile::Utf8ToUtf16(furnelle::bench::kPlayerKey), u"Name", u"Spaz", kFileTime});
+}
+
+// The same without building the edited copy: the check of the whole file and the changed lines,
+// which is all that a save that writes the unchanged parts straight from the file needs.
+void PlanReplaceName(benchmark::State &state)
+{
+    Edit(state, {profile::Utf8ToUtf16(furnelle::bench::kPlayerKey), u"Name", u"Spaz", kFileTime},
+         false);
 }
 
 // A player's first save: the key is new and goes at the end.
@@ -89,7 +102,8 @@ int main(int argc, char **argv)
         void (*function)(benchmark::State &);
     };
     for (const Case &c :
-         {Case{"SetValue/replace_name", ReplaceName}, Case{"SetValue/new_key", NewPlayerKey}}) {
+         {Case{"SetValue/replace_name", ReplaceName}, Case{"SetValue/new_key", NewPlayerKey},
+          Case{"PlanValue/replace_name", PlanReplaceName}}) {
         auto *benchmark = benchmark::RegisterBenchmark(c.name, c.function);
         for (const std::size_t size : kSizes)
             benchmark->Arg(static_cast<std::int64_t>(size));

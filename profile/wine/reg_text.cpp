@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace profile::wine {
 
@@ -76,20 +77,43 @@ char16_t FoldCase(char16_t c)
     return c;
 }
 
+// Where escaped text that is only being checked ends, as ParseEscaped finds it. No byte of a
+// multi-byte UTF-8 sequence is ASCII and no escape goes on with `close` or a backslash, so it is
+// enough to step over one character after each backslash; eight bytes at a time are skipped
+// while none of them is either, which makes checking a large file several times faster than
+// decoding it.
+std::size_t EndOfEscaped(std::string_view line, std::size_t pos, char close)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    const auto has_zero_byte = [](std::uint64_t word) {
+        return (word - kOnes) & ~word & kHighs;
+    };
+    const std::uint64_t closes = kOnes * static_cast<unsigned char>(close);
+    const std::uint64_t backslashes = kOnes * static_cast<unsigned char>('\\');
+    while (pos < line.size()) {
+        while (pos + 8 <= line.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, line.data() + pos, sizeof word);
+            if (has_zero_byte(word ^ closes) | has_zero_byte(word ^ backslashes))
+                break;
+            pos += 8;
+        }
+        if (pos >= line.size())
+            break;
+        if (line[pos] == close)
+            return pos + 1;
+        pos += line[pos] == '\\' ? 2u : 1u;
+    }
+    return std::string_view::npos;
+}
+
 } // namespace
 
 std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std::u16string *out)
 {
-    if (!out) {
-        // Only the end is wanted. No byte of a multi-byte UTF-8 sequence is ASCII and no escape
-        // goes on with `close` or a backslash, so stepping over one character after each
-        // backslash finds the same end as decoding would, several times faster.
-        for (; pos < line.size(); pos += line[pos] == '\\' ? 2u : 1u) {
-            if (line[pos] == close)
-                return pos + 1;
-        }
-        return std::string_view::npos;
-    }
+    if (!out)
+        return EndOfEscaped(line, pos, close);
     while (pos < line.size() && line[pos] != close) {
         if (line[pos] != '\\') {
             AppendUtf16(*out, DecodeAt(line, pos));

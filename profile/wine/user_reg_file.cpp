@@ -6,7 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 
 namespace profile::wine {
@@ -50,7 +50,7 @@ private:
     bool kept_ = false;
 };
 
-void WriteAll(int fd, const std::string &text, const fs::path &path)
+void WriteAll(int fd, std::string_view text, const fs::path &path)
 {
     std::size_t written = 0;
     while (written < text.size()) {
@@ -91,33 +91,53 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
     if ((info_.st_mode & S_IWUSR) == 0)
         throw StoreError(path_.string() + " is read-only; make it writable to save");
 
-    // Read straight into place at the size fstat gave; whatever was appended since lands in a
-    // small buffer first, so that the end of the file is found without regrowing the text, which
-    // would copy it whole and, for a moment, hold it twice.
-    text_.resize(static_cast<std::size_t>(info_.st_size));
-    std::array<char, 4096> more{};
-    std::size_t got = 0;
+    // One byte more than fstat says, so that the end is found without a second buffer; a file
+    // that grew meanwhile is read on into a larger one.
+    buffer_ = FileBuffer(static_cast<std::size_t>(info_.st_size) + 1);
     for (;;) {
-        const bool in_place = got < text_.size();
-        const ssize_t n = in_place ? read(fd_.get(), text_.data() + got, text_.size() - got)
-                                   : read(fd_.get(), more.data(), more.size());
+        if (size_ == buffer_.capacity()) {
+            FileBuffer larger(buffer_.capacity() * 2);
+            std::copy_n(buffer_.data(), size_, larger.data());
+            buffer_ = std::move(larger);
+        }
+        const ssize_t n = read(fd_.get(), buffer_.data() + size_, buffer_.capacity() - size_);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             Fail("cannot read", path_, errno);
         if (n == 0)
             break;
-        if (!in_place)
-            text_.append(more.data(), static_cast<std::size_t>(n));
-        got += static_cast<std::size_t>(n);
+        size_ += static_cast<std::size_t>(n);
     }
-    text_.resize(got);
 }
 
 void UserRegFile::Replace(const std::string &text, const std::function<void()> &before_rename)
 {
+    ReplaceWith([&](int fd) { WriteAll(fd, text, path_); }, before_rename);
+}
+
+void UserRegFile::Replace(const std::vector<TextEdit> &edits,
+                          const std::function<void()> &before_rename)
+{
+    ReplaceWith(
+        [&](int fd) {
+            const std::string_view old = text();
+            std::size_t copied = 0;
+            for (const TextEdit &edit : edits) {
+                WriteAll(fd, old.substr(copied, edit.begin - copied), path_);
+                WriteAll(fd, edit.text, path_);
+                copied = edit.end;
+            }
+            WriteAll(fd, old.substr(copied), path_);
+        },
+        before_rename);
+}
+
+void UserRegFile::ReplaceWith(const std::function<void(int fd)> &write,
+                              const std::function<void()> &before_rename)
+{
     TemporaryFile temporary(path_);
-    WriteAll(temporary.fd(), text, path_);
+    write(temporary.fd());
     if (geteuid() == 0)
         (void)fchown(temporary.fd(), info_.st_uid, info_.st_gid);
     if (fchmod(temporary.fd(), info_.st_mode & 07777) != 0)
