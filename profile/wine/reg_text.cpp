@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstring>
 
 namespace profile::wine {
 
@@ -77,33 +76,23 @@ char16_t FoldCase(char16_t c)
     return c;
 }
 
-// Where escaped text that is only being checked ends, as ParseEscaped finds it. No byte of a
-// multi-byte UTF-8 sequence is ASCII and no escape goes on with `close` or a backslash, so it is
-// enough to step over one character after each backslash; eight bytes at a time are skipped
-// while none of them is either, which makes checking a large file several times faster than
-// decoding it.
+// Where escaped text that is only being checked ends, as ParseEscaped finds it, found without
+// decoding: at the first `close` after an even run of backslashes. A backslash escapes the one
+// character after it, and the characters that some escapes take on (hex and octal digits) are
+// never `close` nor a backslash, so pairing the backslashes just before a `close` is enough to
+// tell whether it is escaped; nor is any byte of a multi-byte UTF-8 sequence ASCII.
 std::size_t EndOfEscaped(std::string_view line, std::size_t pos, char close)
 {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighs = 0x8080808080808080;
-    const auto has_zero_byte = [](std::uint64_t word) {
-        return (word - kOnes) & ~word & kHighs;
-    };
-    const std::uint64_t closes = kOnes * static_cast<unsigned char>(close);
-    const std::uint64_t backslashes = kOnes * static_cast<unsigned char>('\\');
     while (pos < line.size()) {
-        while (pos + 8 <= line.size()) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, line.data() + pos, sizeof word);
-            if (has_zero_byte(word ^ closes) | has_zero_byte(word ^ backslashes))
-                break;
-            pos += 8;
-        }
-        if (pos >= line.size())
+        const std::size_t found = line.find(close, pos);
+        if (found == std::string_view::npos)
             break;
-        if (line[pos] == close)
-            return pos + 1;
-        pos += line[pos] == '\\' ? 2u : 1u;
+        std::size_t backslashes = 0;
+        while (found - backslashes > pos && line[found - backslashes - 1] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            return found + 1;
+        pos = found + 1;
     }
     return std::string_view::npos;
 }
