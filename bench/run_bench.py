@@ -330,10 +330,10 @@ def print_table(results):
         label = size_label(w["size"])
         ours = next(s for s in results["save"] if s["size"] == w["size"])["process_save_ms"]
         row(f"wine reg add cold (on disk), {label}", spread(w["cold_durable_ms"], " ms"),
-            "save process " + spread(ours, " ms"), f"{w['cold_durable_over_save']:.0f}x slower",
+            "save process " + spread(ours, " ms"), f"{w['cold_durable_over_save']:.1f}x slower",
             ">= 10x", w["cold_durable_over_save"] >= 10)
         row(f"wine reg add cold (returned), {label}", spread(w["cold_returned_ms"], " ms"), "",
-            f"{w['cold_returned_over_save']:.0f}x slower", ">= 10x",
+            f"{w['cold_returned_over_save']:.1f}x slower", ">= 10x",
             w["cold_returned_over_save"] >= 10)
         row(f"wine reg add warm (in memory), {label}", spread(w["warm_returned_ms"], " ms"), "",
             f"{w['warm_returned_over_save']:.1f}x", "(context)", None)
