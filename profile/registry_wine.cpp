@@ -49,15 +49,16 @@ void SaveValue(const fs::path &prefix, ValueEdit edit)
     CheckWineNotRunning(prefix, "");
 
     edit.filetime = FileTimeNow();
-    std::string text;
+    // The changes only: the unchanged bulk of the file is written straight from what was read.
+    std::vector<TextEdit> changes;
     try {
-        text = SetValue(file.text(), edit, PrefixArch(prefix));
+        changes = PlanValue(file.text(), edit, PrefixArch(prefix));
     } catch (const FormatError &error) {
         throw StoreError(file.path().string() +
                          " is not a registry file this program can edit safely (" + error.what() +
                          "); nothing was changed");
     }
-    file.Replace(text, [&] { CheckWineNotRunning(prefix, " (it started during the save)"); });
+    file.Replace(changes, [&] { CheckWineNotRunning(prefix, " (it started during the save)"); });
 
     // A wineserver that started in the last instant may have read the old file, and would
     // write it back over ours.

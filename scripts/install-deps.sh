@@ -2,6 +2,8 @@
 # Installs the Debian or Ubuntu packages Furnelle needs, and nothing that is already there.
 #   scripts/install-deps.sh run    what building and running the program needs
 #   scripts/install-deps.sh test   that, plus what the tests need (Wine, Xvfb, MinGW, ...)
+#   scripts/install-deps.sh bench  what building and running the program needs, plus what
+#                                  bench/run.sh needs (Google Benchmark, Wine, Xvfb, Xlib, Python)
 set -euo pipefail
 
 run_packages=(
@@ -14,11 +16,18 @@ test_packages=(
     wine wine64 g++-mingw-w64-x86-64-posix
     xvfb xauth xdotool x11-utils imagemagick libx11-dev
 )
+bench_packages=(
+    libbenchmark-dev
+    wine wine64
+    xvfb xauth libx11-dev libxdamage-dev
+    python3
+)
 
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;
     test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
-    *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+    bench) wanted=("${run_packages[@]}" "${bench_packages[@]}") ;;
+    *) echo "usage: $0 [run|test|bench]" >&2; exit 2 ;;
 esac
 
 missing=()

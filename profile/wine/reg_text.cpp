@@ -76,15 +76,36 @@ char16_t FoldCase(char16_t c)
     return c;
 }
 
+// Where escaped text that is only being checked ends, as ParseEscaped finds it, found without
+// decoding: at the first `close` after an even run of backslashes. A backslash escapes the one
+// character after it, and the characters that some escapes take on (hex and octal digits) are
+// never `close` nor a backslash, so pairing the backslashes just before a `close` is enough to
+// tell whether it is escaped; nor is any byte of a multi-byte UTF-8 sequence ASCII.
+std::size_t EndOfEscaped(std::string_view line, std::size_t pos, char close)
+{
+    while (pos < line.size()) {
+        const std::size_t found = line.find(close, pos);
+        if (found == std::string_view::npos)
+            break;
+        std::size_t backslashes = 0;
+        while (found - backslashes > pos && line[found - backslashes - 1] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            return found + 1;
+        pos = found + 1;
+    }
+    return std::string_view::npos;
+}
+
 } // namespace
 
 std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std::u16string *out)
 {
+    if (!out)
+        return EndOfEscaped(line, pos, close);
     while (pos < line.size() && line[pos] != close) {
         if (line[pos] != '\\') {
-            const char32_t cp = DecodeAt(line, pos);
-            if (out)
-                AppendUtf16(*out, cp);
+            AppendUtf16(*out, DecodeAt(line, pos));
             continue;
         }
         if (++pos >= line.size())
@@ -137,8 +158,7 @@ std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std
             // Any other escaped character stands for itself.
             break;
         }
-        if (out)
-            out->push_back(c);
+        out->push_back(c);
     }
     return pos < line.size() ? pos + 1 : std::string_view::npos;
 }

@@ -3,6 +3,7 @@
 #include "reg_text.h"
 
 #include <algorithm>
+#include <array>
 
 namespace profile::wine {
 
@@ -26,16 +27,19 @@ struct Section {
     std::size_t content_end = npos; // past the last line that belongs to it, line ending included
 };
 
-struct Replacement {
-    std::size_t begin;
-    std::size_t end;
-    std::string text;
-};
+using Replacement = TextEdit;
 
-bool IsHexDigit(char c)
+constexpr bool IsHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
+
+constexpr std::array<bool, 256> kHexDigit = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = IsHexDigit(static_cast<char>(c));
+    return table;
+}();
 
 bool IsDecimal(std::string_view text)
 {
@@ -57,7 +61,7 @@ public:
     {
     }
 
-    std::string Run();
+    std::vector<Replacement> Run();
 
 private:
     // The next line without its line ending; false at the end of the file.
@@ -175,7 +179,11 @@ void Scanner::CheckHexData(std::size_t pos)
         bool more = !data.empty() && data.back() == '\\';
         if (more)
             data.remove_suffix(1);
+        // Whole "xx," groups first, the bulk of a large file, in a loop without any other test.
         std::size_t i = 0;
+        while (i + 3 <= data.size() && kHexDigit[static_cast<unsigned char>(data[i])] &&
+               kHexDigit[static_cast<unsigned char>(data[i + 1])] && data[i + 2] == ',')
+            i += 3;
         while (i < data.size()) {
             if (i + 2 > data.size() || !IsHexDigit(data[i]) || !IsHexDigit(data[i + 1]))
                 Fail("malformed binary data");
@@ -273,7 +281,7 @@ std::string Scanner::NewValueText(std::string_view name_part) const
     return text;
 }
 
-std::string Scanner::Run()
+std::vector<Replacement> Scanner::Run()
 {
     if (!NextLine() || line_ != kHeader)
         Fail("not a Wine registry file (the first line is not \"" + std::string(kHeader) + "\")");
@@ -339,16 +347,7 @@ std::string Scanner::Run()
 
     std::stable_sort(edits.begin(), edits.end(),
                      [](const Replacement &a, const Replacement &b) { return a.begin < b.begin; });
-    std::string out;
-    out.reserve(file_.size() + 256);
-    std::size_t copied = 0;
-    for (const Replacement &edit : edits) {
-        out.append(file_.substr(copied, edit.begin - copied));
-        out += edit.text;
-        copied = edit.end;
-    }
-    out.append(file_.substr(copied));
-    return out;
+    return edits;
 }
 
 } // namespace
@@ -359,9 +358,24 @@ FormatError::FormatError(std::size_t line, const std::string &reason)
 {
 }
 
-std::string SetValue(std::string_view file, const ValueEdit &edit, std::string_view arch)
+std::vector<TextEdit> PlanValue(std::string_view file, const ValueEdit &edit, std::string_view arch)
 {
     return Scanner(file, edit, arch).Run();
+}
+
+std::string SetValue(std::string_view file, const ValueEdit &edit, std::string_view arch)
+{
+    const std::vector<TextEdit> edits = PlanValue(file, edit, arch);
+    std::string out;
+    out.reserve(file.size() + 256);
+    std::size_t copied = 0;
+    for (const TextEdit &change : edits) {
+        out.append(file.substr(copied, change.begin - copied));
+        out += change.text;
+        copied = change.end;
+    }
+    out.append(file.substr(copied));
+    return out;
 }
 
 } // namespace profile::wine

@@ -38,4 +38,16 @@ struct ValueEdit {
 // file must carry too or Wine would refuse to load it.
 std::string SetValue(std::string_view file, const ValueEdit &edit, std::string_view arch = {});
 
+// One change SetValue makes: bytes [begin, end) of the file become `text`.
+struct TextEdit {
+    std::size_t begin;
+    std::size_t end;
+    std::string text;
+};
+
+// The changes SetValue would make, in file order and not overlapping, without copying the file:
+// SetValue(file) == the file with these applied. Throws FormatError as SetValue does.
+std::vector<TextEdit> PlanValue(std::string_view file, const ValueEdit &edit,
+                                std::string_view arch = {});
+
 } // namespace profile::wine

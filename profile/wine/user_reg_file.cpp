@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace profile::wine {
@@ -49,7 +50,7 @@ private:
     bool kept_ = false;
 };
 
-void WriteAll(int fd, const std::string &text, const fs::path &path)
+void WriteAll(int fd, std::string_view text, const fs::path &path)
 {
     std::size_t written = 0;
     while (written < text.size()) {
@@ -90,29 +91,53 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
     if ((info_.st_mode & S_IWUSR) == 0)
         throw StoreError(path_.string() + " is read-only; make it writable to save");
 
-    // Room for the whole file and a little growth, so that reading never copies it again.
-    text_.reserve(static_cast<std::size_t>(info_.st_size) + 4096);
-    text_.resize(static_cast<std::size_t>(info_.st_size));
-    std::size_t got = 0;
+    // One byte more than fstat says, so that the end is found without a second buffer; a file
+    // that grew meanwhile is read on into a larger one.
+    buffer_ = FileBuffer(static_cast<std::size_t>(info_.st_size) + 1);
     for (;;) {
-        if (got == text_.size())
-            text_.resize(text_.size() + 4096);
-        const ssize_t n = read(fd_.get(), text_.data() + got, text_.size() - got);
+        if (size_ == buffer_.capacity()) {
+            FileBuffer larger(buffer_.capacity() * 2);
+            std::copy_n(buffer_.data(), size_, larger.data());
+            buffer_ = std::move(larger);
+        }
+        const ssize_t n = read(fd_.get(), buffer_.data() + size_, buffer_.capacity() - size_);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             Fail("cannot read", path_, errno);
         if (n == 0)
             break;
-        got += static_cast<std::size_t>(n);
+        size_ += static_cast<std::size_t>(n);
     }
-    text_.resize(got);
 }
 
 void UserRegFile::Replace(const std::string &text, const std::function<void()> &before_rename)
 {
+    ReplaceWith([&](int fd) { WriteAll(fd, text, path_); }, before_rename);
+}
+
+void UserRegFile::Replace(const std::vector<TextEdit> &edits,
+                          const std::function<void()> &before_rename)
+{
+    ReplaceWith(
+        [&](int fd) {
+            const std::string_view old = text();
+            std::size_t copied = 0;
+            for (const TextEdit &edit : edits) {
+                WriteAll(fd, old.substr(copied, edit.begin - copied), path_);
+                WriteAll(fd, edit.text, path_);
+                copied = edit.end;
+            }
+            WriteAll(fd, old.substr(copied), path_);
+        },
+        before_rename);
+}
+
+void UserRegFile::ReplaceWith(const std::function<void(int fd)> &write,
+                              const std::function<void()> &before_rename)
+{
     TemporaryFile temporary(path_);
-    WriteAll(temporary.fd(), text, path_);
+    write(temporary.fd());
     if (geteuid() == 0)
         (void)fchown(temporary.fd(), info_.st_uid, info_.st_gid);
     if (fchmod(temporary.fd(), info_.st_mode & 07777) != 0)

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "file_buffer.h"
 #include "unique_fd.h"
+#include "user_reg_edit.h"
 
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace profile::wine {
 
@@ -19,18 +23,27 @@ public:
     explicit UserRegFile(const std::filesystem::path &user_reg);
 
     const std::filesystem::path &path() const { return path_; }
-    const std::string &text() const { return text_; }
+    std::string_view text() const { return {buffer_.data(), size_}; }
 
     // Replaces the whole file at once: a temporary file beside it, synced, renamed over it and
     // the directory synced, with the old file's mode and owner. A kill at any moment leaves
     // either the old file or the new one. `before_rename` may throw to abandon the change.
     void Replace(const std::string &text, const std::function<void()> &before_rename);
 
+    // The same with text() changed by `edits` (in file order, as PlanValue gives them), written
+    // straight from the file as read: the new file is never built in memory, which for a large
+    // file would be a second copy of it.
+    void Replace(const std::vector<TextEdit> &edits, const std::function<void()> &before_rename);
+
 private:
+    void ReplaceWith(const std::function<void(int fd)> &write,
+                     const std::function<void()> &before_rename);
+
     std::filesystem::path path_;
     UniqueFd fd_;
     struct stat info_ {};
-    std::string text_;
+    FileBuffer buffer_;
+    std::size_t size_ = 0;
 };
 
 } // namespace profile::wine

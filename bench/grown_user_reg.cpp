@@ -1,0 +1,251 @@
+#include "grown_user_reg.h"
+
+#include <array>
+#include <cstdio>
+#include <random>
+
+namespace furnelle::bench {
+
+namespace {
+
+constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+constexpr std::uint64_t kSeconds1601To1970 = 11'644'473'600;
+
+// Raw engine output only: the standard distributions differ between library versions, and the
+// same seed must give the same file everywhere.
+class Random {
+public:
+    explicit Random(std::uint32_t seed)
+        : engine_(seed)
+    {
+    }
+    std::uint32_t Below(std::uint32_t bound)
+    {
+        return static_cast<std::uint32_t>(engine_() % bound);
+    }
+    std::uint8_t Byte() { return static_cast<std::uint8_t>(engine_() & 0xFF); }
+
+private:
+    std::mt19937 engine_; // 32-bit outputs, kept in a wider type
+};
+
+class Writer {
+public:
+    Writer(std::string &out, Random &random)
+        : out_(out)
+        , random_(random)
+    {
+    }
+
+    // "[path] seconds" and "#time=", as wineserver saves every key that holds values.
+    void Section(std::string_view path)
+    {
+        seconds_ += 1 + random_.Below(5000);
+        const std::uint64_t filetime =
+            (seconds_ + kSeconds1601To1970) * kTicksPerSecond + random_.Below(10'000'000);
+        out_ += "\n[";
+        out_ += path;
+        out_ += "] " + std::to_string(seconds_) + "\n#time=";
+        Hex64(filetime);
+        out_ += '\n';
+    }
+
+    void Raw(std::string_view line)
+    {
+        out_ += line;
+        out_ += '\n';
+    }
+
+    void String(std::string_view name, std::string_view escaped)
+    {
+        Name(name);
+        out_ += '"';
+        out_ += escaped;
+        out_ += "\"\n";
+    }
+
+    void Typed(std::string_view name, std::string_view type, std::string_view escaped)
+    {
+        Name(name);
+        out_ += type;
+        out_ += ":\"";
+        out_ += escaped;
+        out_ += "\"\n";
+    }
+
+    void Dword(std::string_view name, std::uint32_t value)
+    {
+        Name(name);
+        std::array<char, 16> text{};
+        std::snprintf(text.data(), text.size(), "dword:%08x", value);
+        out_ += text.data();
+        out_ += '\n';
+    }
+
+    // Wineserver wraps binary data after the 76th column with a trailing backslash and goes on
+    // indented by two spaces.
+    void Binary(std::string_view name, std::string_view type, std::size_t size)
+    {
+        static constexpr std::string_view kDigits = "0123456789abcdef";
+        const std::size_t start = out_.size();
+        Name(name);
+        out_ += type;
+        out_ += ':';
+        std::size_t column = out_.size() - start;
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::uint8_t byte = random_.Below(3) == 0 ? 0 : random_.Byte();
+            out_ += kDigits[byte >> 4];
+            out_ += kDigits[byte & 0xF];
+            column += 2;
+            if (i + 1 < size) {
+                out_ += ',';
+                if (++column > 76) {
+                    out_ += "\\\n  ";
+                    column = 2;
+                }
+            }
+        }
+        out_ += '\n';
+    }
+
+private:
+    void Name(std::string_view name)
+    {
+        if (name.empty()) {
+            out_ += "@=";
+            return;
+        }
+        out_ += '"';
+        out_ += name;
+        out_ += "\"=";
+    }
+
+    void Hex64(std::uint64_t value)
+    {
+        std::array<char, 32> text{};
+        std::snprintf(text.data(), text.size(), "%x%08x", static_cast<unsigned>(value >> 32),
+                      static_cast<unsigned>(value & 0xFFFFFFFFu));
+        out_ += text.data();
+    }
+
+    std::string &out_;
+    Random &random_;
+    std::uint64_t seconds_ = 1'600'000'000;
+};
+
+// Titles in the escaped form of the file: quotes, backslashes, accented and non-Latin letters
+// (one followed by a hex digit, so padded to four), characters beyond the BMP, control codes.
+constexpr std::array kTitles = {
+    std::string_view("Half-Life 2"),
+    std::string_view("Caf\\xe9 \\\"Noir\\\" Deluxe Edition"),
+    std::string_view("\\x30b2\\x30fc\\x30e0 2"),
+    std::string_view("Jazz | Rabbit \\\\ Special"),
+    std::string_view("Emoji \\xd83c\\xdfae Arena"),
+    std::string_view("Line one\\nLine two\\tTabbed"),
+    std::string_view("Stra\\x00dfe \\x00e9A [Remastered]"),
+    std::string_view("Octal \\001 and \\033 codes"),
+};
+
+void SteamApp(Writer &w, Random &random, std::uint32_t id)
+{
+    const std::string key = "Software\\\\Valve\\\\Steam\\\\Apps\\\\" + std::to_string(id);
+    w.Section(key);
+    w.Dword("Installed", random.Below(2));
+    w.String("Name", kTitles[random.Below(kTitles.size())]);
+    w.Dword("Running", 0);
+    w.Dword("Updating", random.Below(2));
+    w.Typed("InstallDir", "str(2)",
+            "%ProgramFiles(x86)%\\\\Steam\\\\steamapps\\\\common\\\\App " + std::to_string(id));
+    w.Binary("LastPlayed", "hex(b)", 8);
+    w.Typed("Languages", "str(7)", "english\\0french\\0german\\0japanese\\0");
+}
+
+void OpenSaveMru(Writer &w, Random &random, std::uint32_t n)
+{
+    static constexpr std::array kExtensions = {"*", "exe", "txt", "cfg", "j2l", "png", "zip"};
+    w.Section(std::string("Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\"
+                          "ComDlg32\\\\OpenSavePidlMRU\\\\") +
+              kExtensions[n % kExtensions.size()] + "\\\\" + std::to_string(n));
+    const std::uint32_t entries = 1 + random.Below(4);
+    for (std::uint32_t i = 0; i < entries; ++i)
+        w.Binary(std::to_string(i), "hex", 40 + random.Below(400));
+    w.Binary("MRUListEx", "hex", 4 * (entries + 1));
+}
+
+void MuiCache(Writer &w, Random &random, std::uint32_t n)
+{
+    w.Section(
+        "Software\\\\Classes\\\\Local Settings\\\\Software\\\\Microsoft\\\\Windows\\\\Shell\\\\"
+        "MuiCache\\\\" +
+        std::to_string(n));
+    const std::uint32_t entries = 3 + random.Below(10);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::string program = "C:\\\\Program Files\\\\Vendor " + std::to_string(n) +
+                                    "\\\\Tool " + std::to_string(i) + ".exe";
+        w.String(program + ".FriendlyAppName", kTitles[random.Below(kTitles.size())]);
+        w.String(program + ".ApplicationCompany", "Vendor \\\"" + std::to_string(n) + "\\\"");
+    }
+}
+
+void LauncherSettings(Writer &w, Random &random, std::uint32_t n)
+{
+    // A class, brackets and a non-Latin letter in the key's name, a default value.
+    w.Section("Software\\\\Epic Games\\\\Unreal Engine\\\\Identifiers\\\\Build \\[" +
+              std::to_string(n) + "\\]\\\\\\x00e9dition");
+    if (n % 7 == 0)
+        w.Raw("#class=\"Launcher \\\"Settings\\\"\"");
+    w.String("", std::string(1, '{')
+                     .append(std::to_string(100000 + n))
+                     .append("-ABCD-4EF0-9876-0123456789AB}"));
+    w.String("Account\\\"Id\\\"", std::to_string(random.Below(1'000'000'000)));
+    w.Binary("Token", "hex", 32 + random.Below(96));
+    w.Binary("Flags", "hex(4)", 4);
+    w.Binary("Nothing", "hex(0)", 0);
+    w.Dword("WindowX", random.Below(1920));
+    w.Dword("WindowY", random.Below(1080));
+}
+
+void PlayerKey(Writer &w)
+{
+    w.Section("Software\\\\Epic MegaGames\\\\Jazz Jackrabbit 2 Special Edition\\\\1.24\\\\Player0");
+    w.String("Name", "Jazz|||Rabbit");
+    w.Raw("\"Color\"=hex:20,28,30,38");
+}
+
+} // namespace
+
+std::string GrowUserReg(std::string_view base, std::size_t target_bytes, std::uint32_t seed)
+{
+    std::string out(base);
+    out.reserve(target_bytes + 4096);
+    if (!out.empty() && out.back() != '\n')
+        out += '\n';
+    Random random(seed);
+    Writer w(out, random);
+    bool player_written = false;
+    for (std::uint32_t n = 0; out.size() < target_bytes; ++n) {
+        if (!player_written && out.size() >= target_bytes / 2) {
+            PlayerKey(w);
+            player_written = true;
+        }
+        switch (random.Below(4)) {
+        case 0:
+            SteamApp(w, random, 10 + n);
+            break;
+        case 1:
+            OpenSaveMru(w, random, n);
+            break;
+        case 2:
+            MuiCache(w, random, n);
+            break;
+        default:
+            LauncherSettings(w, random, n);
+            break;
+        }
+    }
+    if (!player_written)
+        PlayerKey(w);
+    return out;
+}
+
+} // namespace furnelle::bench

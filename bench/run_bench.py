@@ -1,0 +1,434 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of Furnelle and prints one table; bench/run.sh builds what it needs first.
+
+Each figure is set against its reference measured in the same run, runs alternating, so that a
+busy shared machine slows both alike: the ratio is the result, absolute times are context.
+
+    bench/run_bench.py BUILD_DIR [--quick] [--only save,edit,wine,startup]
+"""
+
+import argparse
+import json
+import os
+import platform
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+SIZES = [100_000, 1_000_000, 10_000_000, 100_000_000]
+PLAYER_KEY = r"HKCU\Software\Epic MegaGames\Jazz Jackrabbit 2 Special Edition\1.24\Player0"
+MIB = 1024 * 1024
+
+
+def log(message):
+    print(message, file=sys.stderr, flush=True)
+
+
+def wine_env(prefix):
+    env = dict(os.environ)
+    env.update(WINEPREFIX=str(prefix), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    return env
+
+
+def run(argv, env=None, output=None, check=True):
+    """Runs a program with its output in a file (Wine misbehaves when writing to a pipe)."""
+    with open(output or os.devnull, "wb") as out:
+        result = subprocess.run(argv, env=env, stdout=out, stderr=subprocess.STDOUT)
+    if check and result.returncode != 0:
+        raise RuntimeError(f"{' '.join(map(str, argv))} failed ({result.returncode})"
+                           + (f", see {output}" if output else ""))
+    return result.returncode
+
+
+def run_json(argv, env=None):
+    """Runs one of the bench programs, which print one JSON object, and returns it.
+
+    Peak memory is what each program reads from /proc (VmHWM) for itself or its child: the
+    rusage of a child forked from this interpreter would count the interpreter's own pages."""
+    result = subprocess.run(argv, env=env, capture_output=True)
+    if result.returncode != 0:
+        raise RuntimeError(f"{' '.join(map(str, argv))}: {result.stderr.decode(errors='replace')}")
+    return json.loads(result.stdout)
+
+
+def stats(values):
+    values = sorted(values)
+    quartiles = statistics.quantiles(values, n=4) if len(values) >= 2 else [values[0]] * 3
+    return {"median": statistics.median(values), "q1": quartiles[0], "q3": quartiles[2],
+            "min": values[0], "max": values[-1], "n": len(values)}
+
+
+def paired_ratio(numerators, denominators):
+    return stats([a / b for a, b in zip(numerators, denominators)])
+
+
+def size_label(size):
+    return f"{size / 1e6:g} MB"
+
+
+class Prefixes:
+    """Throwaway Wine prefixes under WORK: a template from wineboot, one copy per file size."""
+
+    def __init__(self, work, bin_dir):
+        self.work = work
+        self.bin = bin_dir
+        self.template = work / "template"
+
+    def ensure_template(self):
+        if (self.template / "user.reg").exists():
+            return
+        log("making a Wine prefix with wineboot --init (once)")
+        building = self.work / "template.new"
+        shutil.rmtree(building, ignore_errors=True)
+        building.parent.mkdir(parents=True, exist_ok=True)
+        env = wine_env(building)
+        run(["wineboot", "--init"], env=env, output=self.work / "wineboot.log", check=False)
+        run(["wineserver", "-w"], env=env, check=False)
+        if not (building / "user.reg").exists():
+            raise RuntimeError(f"wineboot --init failed, see {self.work / 'wineboot.log'}")
+        building.rename(self.template)
+
+    def copy(self, name):
+        """A fresh copy of the template; drive_c is hard-linked, since Wine only reads it here."""
+        target = self.work / name
+        self.stop_wineserver(target)
+        shutil.rmtree(target, ignore_errors=True)
+        target.mkdir(parents=True)
+        run(["cp", "-al", str(self.template / "drive_c"), str(target)])
+        for entry in self.template.iterdir():
+            if entry.name != "drive_c":
+                run(["cp", "-a", str(entry), str(target)])
+        return target
+
+    def grown(self, name, size):
+        prefix = self.copy(name)
+        run([self.bin / "grow_user_reg", self.template / "user.reg", prefix / "user.reg", str(size)])
+        return prefix
+
+    @staticmethod
+    def stop_wineserver(prefix):
+        if prefix.exists():
+            env = wine_env(prefix)
+            run(["wineserver", "-k"], env=env, check=False)
+            run(["wineserver", "-w"], env=env, check=False)
+
+
+def count_values(text):
+    return sum(1 for line in text.splitlines() if line.startswith('"') or line.startswith("@="))
+
+
+def check_in_wine(prefixes, size):
+    """Wine's own reader sees every generated value: `reg export HKCU`, before and after growing."""
+    counts = {}
+    for name, prefix in (("base", prefixes.copy("check-base")),
+                         ("grown", prefixes.grown("check-grown", size))):
+        file_values = count_values((prefix / "user.reg").read_text("utf-8", "surrogateescape"))
+        exported = prefix / "export.reg"
+        run(["wine", "reg", "export", "HKCU", str(exported), "/y"], env=wine_env(prefix),
+            output=prefix / "export.log")
+        run(["wineserver", "-w"], env=wine_env(prefix), check=False)
+        counts[name] = (file_values, count_values(exported.read_text("utf-16")))
+        shutil.rmtree(prefix, ignore_errors=True)
+    file_added = counts["grown"][0] - counts["base"][0]
+    wine_added = counts["grown"][1] - counts["base"][1]
+    return {"size": size, "values_added_to_file": file_added, "values_wine_read": wine_added,
+            "ok": file_added == wine_added and file_added > 0}
+
+
+def bench_save(prefixes, bin_dir, size, runs):
+    prefix = prefixes.grown(f"save-{size}", size)
+    actual = (prefix / "user.reg").stat().st_size
+    # In one process, alternating, as the window saves: the time a click costs.
+    loop = run_json([bin_dir / "save_bench", "loop", prefix, str(runs)])
+    # One process per save, alternating with the floor: whole-process peak memory and time.
+    once = {"save": [], "floor": []}
+    for i in range(max(3, runs // 2)):
+        for what in (("save", "floor") if i % 2 == 0 else ("floor", "save")):
+            one = run_json([bin_dir / "save_bench", "once", what, prefix])
+            once[what].append((one["ms"], one["peak_rss_kib"]))
+    shutil.rmtree(prefix, ignore_errors=True)
+    return {
+        "size": size, "bytes": actual,
+        "save_ms": stats(loop["save_ms"]), "floor_ms": stats(loop["floor_ms"]),
+        "save_over_floor": paired_ratio(loop["save_ms"], loop["floor_ms"]),
+        "process_save_ms": stats([ms for ms, _ in once["save"]]),
+        "process_floor_ms": stats([ms for ms, _ in once["floor"]]),
+        "save_peak_rss_kib": stats([rss for _, rss in once["save"]]),
+        "floor_peak_rss_kib": stats([rss for _, rss in once["floor"]]),
+    }
+
+
+def bench_wine(prefixes, size, runs, save_process_ms):
+    """`wine reg add`, as a Linux user would set the value by hand, cold and warm."""
+    prefix = prefixes.grown(f"wine-{size}", size)
+    env = wine_env(prefix)
+    log_file = prefix / "reg.log"
+    add = ["wine", "reg", "add", PLAYER_KEY, "/v", "Name", "/f", "/d"]
+    result = {"size": size, "cold_returned_ms": [], "cold_durable_ms": [],
+              "warm_returned_ms": [], "warm_durable_ms": []}
+
+    def flush():
+        run(["wineserver", "-k"], env=env, check=False)
+        run(["wineserver", "-w"], env=env, check=False)
+
+    for i in range(runs):
+        flush()
+        value = f"Cold{i}"
+        start = time.perf_counter()
+        run(add + [value], env=env, output=log_file)
+        returned = time.perf_counter()
+        flush()
+        durable = time.perf_counter()
+        if f'"Name"="{value}"' not in (prefix / "user.reg").read_text("utf-8", "surrogateescape"):
+            raise RuntimeError(f"wine reg add did not reach {prefix / 'user.reg'}")
+        result["cold_returned_ms"].append((returned - start) * 1000)
+        result["cold_durable_ms"].append((durable - start) * 1000)
+
+        # Warm: a wineserver already up with the registry loaded, and Wine's services started.
+        run(["wineserver", "-p"], env=env, check=False)
+        run(add + [f"Prime{i}"], env=env, output=log_file)
+        value = f"Warm{i}"
+        start = time.perf_counter()
+        run(add + [value], env=env, output=log_file)
+        returned = time.perf_counter()
+        flush()
+        durable = time.perf_counter()
+        result["warm_returned_ms"].append((returned - start) * 1000)
+        result["warm_durable_ms"].append((durable - start) * 1000)
+    flush()
+    shutil.rmtree(prefix, ignore_errors=True)
+    for key in ("cold_returned_ms", "cold_durable_ms", "warm_returned_ms", "warm_durable_ms"):
+        values = result[key]
+        result[key] = stats(values)
+        result[key.replace("_ms", "_over_save")] = result[key]["median"] / save_process_ms
+    return result
+
+
+def bench_edit(bin_dir, template):
+    out_file = bin_dir / "set_value_benchmark.json"
+    run([bin_dir / "set_value_benchmark", f"--base_user_reg={template / 'user.reg'}",
+         "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true",
+         f"--benchmark_out={out_file}", "--benchmark_out_format=json"],
+        output=bin_dir / "set_value_benchmark.log")
+    rows = []
+    for b in json.loads(out_file.read_text())["benchmarks"]:
+        if b.get("aggregate_name") != "median":
+            continue
+        name, size = re.match(r"(\w+/\w+)/(\d+)", b["name"]).groups()
+        rows.append({"case": name, "size": int(size), "ms": b["real_time"],
+                     "mb_per_s": b["bytes_per_second"] / 1e6})
+    return rows
+
+
+class Xvfb:
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
+             "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as display:
+            self.display = ":" + display.readline().strip()
+
+    def close(self):
+        self.process.send_signal(signal.SIGTERM)
+        self.process.wait()
+
+
+def bench_startup(bin_dir, furnelle, runs, work):
+    xvfb = Xvfb()
+    try:
+        env = dict(os.environ, DISPLAY=xvfb.display, QT_QPA_PLATFORM="xcb")
+        env.pop("WAYLAND_DISPLAY", None)
+        # The window never reads the registry on start, but a prefix of its own keeps it away
+        # from any real one all the same.
+        env.update(wine_env(work / "template"))
+        watcher = bin_dir / "first_frame"
+        references = {}
+        programs = {"furnelle": [str(furnelle)]}
+        # Fonts, caches and the reference picture of each window once, untimed.
+        reference = work / "furnelle.ppm"
+        size = run_json([watcher, "--record", reference, "--", *programs["furnelle"]], env)
+        bare = [str(bin_dir / "bare_window"), str(size["width"]), str(size["height"])]
+        programs["bare"] = bare
+        programs["label"] = bare + ["label"]
+        references["furnelle"] = reference
+        for name in ("bare", "label"):
+            references[name] = work / f"{name}.ppm"
+            run_json([watcher, "--record", references[name], "--", *programs[name]], env)
+
+        samples = {name: [] for name in programs}
+        order = list(programs)
+        for i in range(runs):
+            for name in order[i % 3:] + order[:i % 3]:
+                samples[name].append(run_json([watcher, "--reference", references[name], "--",
+                                               *programs[name]], env))
+    finally:
+        xvfb.close()
+    frame = {name: [s["first_frame_ms"] for s in samples[name]] for name in samples}
+    rss = {name: [s["peak_rss_kib"] for s in samples[name]] for name in samples}
+    median_rss = {name: statistics.median(rss[name]) for name in rss}
+    return {
+        "window": f"{size['width']}x{size['height']}",
+        "furnelle_ms": stats(frame["furnelle"]), "bare_ms": stats(frame["bare"]),
+        "label_ms": stats(frame["label"]),
+        "ratio": paired_ratio(frame["furnelle"], frame["bare"]),
+        "ratio_to_label": paired_ratio(frame["furnelle"], frame["label"]),
+        "label_ratio": paired_ratio(frame["label"], frame["bare"]),
+        "furnelle_rss_kib": stats(rss["furnelle"]), "bare_rss_kib": stats(rss["bare"]),
+        "label_rss_kib": stats(rss["label"]),
+        "rss_extra_mib": (median_rss["furnelle"] - median_rss["bare"]) / 1024,
+        "rss_extra_over_label_mib": (median_rss["furnelle"] - median_rss["label"]) / 1024,
+        "samples": samples,
+    }
+
+
+def spread(s, unit=""):
+    return f"{s['median']:.1f}{unit} [{s['q1']:.1f}-{s['q3']:.1f}]"
+
+
+def print_table(results):
+    rows = []  # (measure, figure, against, ratio, target, met)
+
+    def row(measure, figure, against, ratio, target, met):
+        mark = "" if met is None else ("met" if met else "MISSED")
+        rows.append((measure, figure, against, ratio, target, mark))
+
+    if "startup" in results:
+        s = results["startup"]
+        row(f"start-up to first full frame ({s['window']})", spread(s["furnelle_ms"], " ms"),
+            "bare Qt window " + spread(s["bare_ms"], " ms"),
+            f"{s['ratio']['median']:.2f}x", "<= 1.2x", s["ratio"]["median"] <= 1.2)
+        row("start-up, bare window + one label", spread(s["label_ms"], " ms"),
+            "bare Qt window", f"{s['label_ratio']['median']:.2f}x", "(context: text)", None)
+        row("start-up, Furnelle", "", "bare window + one label",
+            f"{s['ratio_to_label']['median']:.2f}x", "(context)", None)
+        row("start-up peak memory", f"{s['furnelle_rss_kib']['median'] / 1024:.1f} MiB",
+            f"bare {s['bare_rss_kib']['median'] / 1024:.1f} MiB",
+            f"+{s['rss_extra_mib']:.1f} MiB", "<= +10 MiB", s["rss_extra_mib"] <= 10)
+        row("start-up peak memory, Furnelle", "",
+            f"bare + label {s['label_rss_kib']['median'] / 1024:.1f} MiB",
+            f"+{s['rss_extra_over_label_mib']:.1f} MiB", "(context)", None)
+    for s in results.get("save", []):
+        label = size_label(s["size"])
+        ratio = s["save_over_floor"]["median"]
+        big = s["size"] >= 10_000_000
+        row(f"save, {label}", spread(s["save_ms"], " ms"),
+            "copy+fsync floor " + spread(s["floor_ms"], " ms"), f"{ratio:.2f}x",
+            "<= 1.5x" if big else "(context)", ratio <= 1.5 if big else None)
+        peak = s["save_peak_rss_kib"]["median"] / 1024
+        limit = 2 * s["bytes"] / MIB + 16
+        row(f"save peak memory, {label}", f"{peak:.1f} MiB",
+            f"file {s['bytes'] / MIB:.1f} MiB", f"{peak / (s['bytes'] / MIB):.2f}x file",
+            f"<= {limit:.0f} MiB", peak <= limit)
+    for w in results.get("wine", []):
+        label = size_label(w["size"])
+        ours = next(s for s in results["save"] if s["size"] == w["size"])["process_save_ms"]
+        row(f"wine reg add cold (on disk), {label}", spread(w["cold_durable_ms"], " ms"),
+            "save process " + spread(ours, " ms"), f"{w['cold_durable_over_save']:.1f}x slower",
+            ">= 10x", w["cold_durable_over_save"] >= 10)
+        row(f"wine reg add cold (returned), {label}", spread(w["cold_returned_ms"], " ms"), "",
+            f"{w['cold_returned_over_save']:.1f}x slower", ">= 10x",
+            w["cold_returned_over_save"] >= 10)
+        row(f"wine reg add warm (in memory), {label}", spread(w["warm_returned_ms"], " ms"), "",
+            f"{w['warm_returned_over_save']:.1f}x", "(context)", None)
+        row(f"wine reg add warm (+ flush), {label}", spread(w["warm_durable_ms"], " ms"), "",
+            f"{w['warm_durable_over_save']:.1f}x", "(context)", None)
+    for e in results.get("edit", []):
+        row(f"{e['case']}, {size_label(e['size'])}", f"{e['ms']:.2f} ms", "",
+            f"{e['mb_per_s']:.0f} MB/s", "(context)", None)
+
+    headers = ("measure", "figure: median [q1-q3]", "against", "ratio", "target", "")
+    widths = [max(len(str(r[i])) for r in rows + [headers]) for i in range(len(headers))]
+    line = lambda r: "  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip()
+    print(line(headers))
+    print(line(["-" * w for w in widths]))
+    for r in rows:
+        print(line(r))
+    return rows
+
+
+def growth(saves):
+    """Time and memory per MB from one size to the next: flat means linear."""
+    out = []
+    for a, b in zip(saves, saves[1:]):
+        scale = b["bytes"] / a["bytes"]
+        out.append({"from": a["size"], "to": b["size"],
+                    "time_factor": b["save_ms"]["median"] / a["save_ms"]["median"],
+                    "floor_time_factor": b["floor_ms"]["median"] / a["floor_ms"]["median"],
+                    "memory_factor": b["save_peak_rss_kib"]["median"]
+                    / a["save_peak_rss_kib"]["median"], "size_factor": scale})
+    return out
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", type=Path)
+    parser.add_argument("--quick", action="store_true", help="fewer runs, for a first look")
+    parser.add_argument("--only", default="save,edit,wine,startup")
+    parser.add_argument("--furnelle", type=Path)
+    args = parser.parse_args()
+    only = set(args.only.split(","))
+    bin_dir = (args.build / "bench").resolve()
+    work = args.build.resolve() / "bench-work"
+    work.mkdir(parents=True, exist_ok=True)
+    prefixes = Prefixes(work, bin_dir)
+    results = {"machine": {"cpus": os.cpu_count(), "load": os.getloadavg(),
+                           "kernel": platform.release()}, "command": " ".join(sys.argv)}
+
+    if only & {"save", "wine", "startup"}:
+        prefixes.ensure_template()
+    if "save" in only or "wine" in only:
+        log("checking a grown file in Wine")
+        results["wine_check"] = check_in_wine(prefixes, 10_000_000)
+        results["save"] = []
+        for size in SIZES:
+            log(f"save, {size_label(size)}")
+            runs = 5 if args.quick else (9 if size >= 100_000_000 else 21)
+            results["save"].append(bench_save(prefixes, bin_dir, size, runs))
+        results["save_growth"] = growth(results["save"])
+    if "wine" in only:
+        results["wine"] = []
+        for size in SIZES:
+            log(f"wine reg add, {size_label(size)}")
+            ours = next(s for s in results["save"] if s["size"] == size)
+            runs = 2 if args.quick else (3 if size >= 100_000_000 else 5)
+            results["wine"].append(bench_wine(prefixes, size, runs,
+                                              ours["process_save_ms"]["median"]))
+    if "edit" in only:
+        log("the pure edit (Google Benchmark)")
+        results["edit"] = bench_edit(bin_dir, prefixes.template)
+    if "startup" in only:
+        furnelle = args.furnelle or (args.build / "shell" / "furnelle")
+        if furnelle.exists():
+            log("start-up")
+            results["startup"] = bench_startup(bin_dir, furnelle.resolve(),
+                                               5 if args.quick else 21, work)
+        else:
+            log(f"start-up skipped: {furnelle} is not built")
+
+    print()
+    rows = print_table(results)
+    if "wine_check" in results:
+        c = results["wine_check"]
+        print(f"\nGrown {size_label(c['size'])} file read by Wine (reg export HKCU): "
+              f"{c['values_wine_read']} of {c['values_added_to_file']} generated values "
+              f"({'ok' if c['ok'] else 'MISMATCH'})")
+    for g in results.get("save_growth", []):
+        print(f"{size_label(g['from'])} -> {size_label(g['to'])}: size x{g['size_factor']:.1f}, "
+              f"save time x{g['time_factor']:.1f} (floor x{g['floor_time_factor']:.1f}), "
+              f"peak memory x{g['memory_factor']:.1f}")
+    results["table"] = [dict(zip(("measure", "figure", "against", "ratio", "target", "met"), r))
+                        for r in rows]
+    out = args.build.resolve() / "results.json"
+    out.write_text(json.dumps(results, indent=1))
+    print(f"\nWritten to {out}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,123 @@
+// A name save through the program's own save command, set against the floor for the same file.
+//
+//   save_bench loop PREFIX RUNS        both, alternately, RUNS times each in this process, after
+//                                      one untimed run of each; prints their times in ms as JSON
+//   save_bench once save|floor PREFIX  one of them once in a fresh process, as the first save
+//                                      after the window opens; prints its time and the
+//                                      process's peak resident memory
+//
+// PREFIX is a throwaway Wine prefix: its user.reg is rewritten every time.
+#include "floor_rewrite.h"
+#include "save_commands.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Two names in turn, so that every save really changes the file.
+void Save(int run)
+{
+    profile::SaveName({true, false, false, false}, run % 2 == 0 ? "Spaz" : "Lori");
+}
+
+void Floor(const fs::path &prefix)
+{
+    furnelle::bench::RewriteUnchanged(prefix / "user.reg");
+}
+
+template <typename Work> double TimeMs(Work &&work)
+{
+    const Clock::time_point start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void PrintList(const char *name, const std::vector<double> &values, bool last)
+{
+    std::printf("\"%s\": [", name);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        std::printf(i == 0 ? "%.4f" : ", %.4f", values[i]);
+    std::printf(last ? "]" : "], ");
+}
+
+int Loop(const fs::path &prefix, int runs)
+{
+    Floor(prefix);
+    Save(0);
+    std::vector<double> floor_ms;
+    std::vector<double> save_ms;
+    for (int run = 0; run < runs; ++run) {
+        // Each pair starts with the other one in turn, so neither always follows the other.
+        if (run % 2 == 0) {
+            floor_ms.push_back(TimeMs([&] { Floor(prefix); }));
+            save_ms.push_back(TimeMs([&] { Save(run); }));
+        } else {
+            save_ms.push_back(TimeMs([&] { Save(run); }));
+            floor_ms.push_back(TimeMs([&] { Floor(prefix); }));
+        }
+    }
+    std::printf("{");
+    PrintList("floor_ms", floor_ms, false);
+    PrintList("save_ms", save_ms, true);
+    std::printf("}\n");
+    return 0;
+}
+
+// The high-water mark of this process's resident memory since its exec, as the kernel keeps it.
+long PeakRssKib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:"))
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+[[noreturn]] void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: save_bench loop PREFIX RUNS | save_bench once save|floor PREFIX\n");
+    std::exit(2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    try {
+        const std::string mode = argc > 1 ? argv[1] : "";
+        if (mode == "loop" && argc == 4) {
+            setenv("WINEPREFIX", argv[2], 1);
+            return Loop(argv[2], std::stoi(argv[3]));
+        }
+        if (mode == "once" && argc == 4) {
+            setenv("WINEPREFIX", argv[3], 1);
+            const std::string what = argv[2];
+            double ms = 0;
+            if (what == "save")
+                ms = TimeMs([] { Save(1); });
+            else if (what == "floor")
+                ms = TimeMs([&] { Floor(argv[3]); });
+            else
+                Usage();
+            std::printf("{\"ms\": %.4f, \"peak_rss_kib\": %ld}\n", ms, PeakRssKib());
+            return 0;
+        }
+        Usage();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "save_bench: %s\n", error.what());
+        return 1;
+    }
+}
