@@ -121,9 +121,12 @@ class ProgramInputTest : public QObject {
         QVERIFY(click(button));
         QVERIFY2(windows->ping(window, kDeadline), "the program did not come back from the click");
         QCOMPARE(otherWindows(), QStringList());
-        QVERIFY2(prefix->readUserReg() != userReg, "the click changed nothing in user.reg");
-        QCOMPARE(Lines(prefix->exportKey(kEpic)), expected.join(u'\n'));
+        const bool changed = prefix->readUserReg() != userReg;
+        const QString saved = Lines(prefix->exportKey(kEpic));
+        // Taken before comparing, so that one wrong save does not fail every later step too.
         userReg = prefix->readUserReg();
+        QVERIFY2(changed, "the click changed nothing in user.reg");
+        QCOMPARE(saved, expected.join(u'\n'));
     }
 
 private slots:
@@ -196,13 +199,14 @@ private slots:
                      },
                      kDeadline),
                  "no error box");
-        // The platform's default title: the program's file name.
-        QCOMPARE(boxes, QStringList(QStringLiteral("furnelle")));
-        QCOMPARE(prefix->readUserReg(), userReg);
-
+        const bool unchanged = prefix->readUserReg() == userReg;
+        // OK first, so that a failure below leaves no modal box in the way of the next step.
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Return")}));
         QVERIFY2(QTest::qWaitFor([&] { return otherWindows().isEmpty(); }, kDeadline),
                  "Return did not close the error box");
+        // The platform's default title: the program's file name.
+        QCOMPARE(boxes, QStringList(QStringLiteral("furnelle")));
+        QVERIFY2(unchanged, "the failed save changed user.reg");
         QCOMPARE(program.state(), QProcess::Running);
         QCOMPARE(windows->find(program.processId(), QStringLiteral("Furnelle")),
                  std::optional<unsigned long>(window));
