@@ -1,8 +1,13 @@
 #include "x_windows.h"
 
+// Before Xlib, whose macros would clash with Qt's names.
+#include <QDeadlineTimer>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <poll.h>
 
 #include <stdexcept>
 
@@ -74,6 +79,66 @@ std::optional<unsigned long> XWindows::find(qint64 pid, const QString &title) co
     if (children != nullptr)
         XFree(children);
     return found;
+}
+
+std::vector<unsigned long> XWindows::shown(qint64 pid) const
+{
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    std::vector<unsigned long> windows;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0)
+        return windows;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable && WindowPid(display_, children[i]) == pid)
+            windows.push_back(children[i]);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return windows;
+}
+
+QString XWindows::title(unsigned long window) const
+{
+    return WindowTitle(display_, window);
+}
+
+bool XWindows::ping(unsigned long window, int timeoutMs) const
+{
+    const Window root = DefaultRootWindow(display_);
+    const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+    const Atom pingAtom = XInternAtom(display_, "_NET_WM_PING", False);
+    // The answer goes to the root window, for whoever listens there.
+    XSelectInput(display_, root, StructureNotifyMask | SubstructureNotifyMask);
+    const long token = ++pings_;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(pingAtom);
+    event.xclient.data.l[1] = token;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        while (XPending(display_) > 0) {
+            XEvent answer{};
+            XNextEvent(display_, &answer);
+            if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+                answer.xclient.data.l[0] == static_cast<long>(pingAtom) &&
+                answer.xclient.data.l[1] == token)
+                return true;
+        }
+        pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+        poll(&connection, 1, static_cast<int>(deadline.remainingTime()));
+    }
+    return false;
 }
 
 QRect XWindows::geometry(unsigned long window) const

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 struct _XDisplay;
 
@@ -23,6 +24,16 @@ public:
     // The shown top-level window of the process pid with this title.
     std::optional<unsigned long> find(qint64 pid, const QString &title) const;
 
+    // Every shown top-level window of the process pid.
+    std::vector<unsigned long> shown(qint64 pid) const;
+
+    QString title(unsigned long window) const;
+
+    // Sends the window manager's ping and waits up to timeoutMs for the answer. The program
+    // answers from its event loop, so once the answer is back it has handled every input the
+    // X server gave it before: a click handler has returned, or its error box is up.
+    bool ping(unsigned long window, int timeoutMs) const;
+
     // Where the window is on the screen and its size without any frame.
     QRect geometry(unsigned long window) const;
 
@@ -34,6 +45,7 @@ public:
 
 private:
     _XDisplay *display_;
+    mutable long pings_ = 0;
 };
 
 } // namespace furnelle::test
