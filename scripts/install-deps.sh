@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian or Ubuntu packages Furnelle needs, and nothing that is already there.
-#   scripts/install-deps.sh run    what building and running the program needs
-#   scripts/install-deps.sh test   that, plus what the tests need (Wine, Xvfb, MinGW, ...)
+#   scripts/install-deps.sh run      what building and running the program needs
+#   scripts/install-deps.sh package  that, plus what building the Debian package needs
+#   scripts/install-deps.sh test     all that, plus what the tests need (Wine, Xvfb, MinGW, ...)
 set -euo pipefail
 
 run_packages=(
@@ -9,16 +10,20 @@ run_packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-comic-neue fonts-liberation2 fonts-dejavu-core
 )
+# dpkg-shlibdeps works out the package's library dependencies.
+package_packages=(dpkg-dev)
 test_packages=(
     googletest libgtest-dev
     wine wine64 g++-mingw-w64-x86-64-posix
     xvfb xauth xdotool x11-utils imagemagick libx11-dev
+    desktop-file-utils appstream
 )
 
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;
-    test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
-    *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+    package) wanted=("${run_packages[@]}" "${package_packages[@]}") ;;
+    test) wanted=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: $0 [run|package|test]" >&2; exit 2 ;;
 esac
 
 missing=()
