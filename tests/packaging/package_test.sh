@@ -23,7 +23,10 @@ if ! cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpac
     exit 1
 fi
 debs=("$scratch"/out/furnelle_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: cpack made no single .deb" >&2; exit 1; }
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    echo "FAIL: cpack made no single .deb" >&2
+    exit 1
+fi
 deb=${debs[0]}
 echo "Package: $(basename "$deb")"
 root=$scratch/root
@@ -50,6 +53,7 @@ screenshot=$root/usr/share/doc/furnelle/docs/screenshot.png
 
 [ -x "$program" ] || fail "usr/bin/furnelle is not executable"
 # A search path with an absolute directory would point into the machine that built it.
+# shellcheck disable=SC2016 # $ORIGIN is meant literally
 if readelf -d "$program" | grep -E 'R(UN)?PATH' | grep -vE '\[(\$ORIGIN[^:]*:?)*\]$'; then
     fail "usr/bin/furnelle searches for libraries outside the system and its own directory"
 fi
@@ -75,7 +79,7 @@ stated=$(sed -n 's|.*<image[^>]* width="\([0-9]*\)" height="\([0-9]*\)".*|\1x\2|
 
 # The package names in a Depends field, alternatives too, without versions or architectures.
 package_names() {
-    sed -e 's/([^)]*)//g' -e 's/:[a-z0-9]*//g' | tr ',|' '\n\n' | tr -d ' ' | grep -v '^$' || true
+    sed -e 's/([^)]*)//g' -e 's/:[a-z0-9]*//g' | tr ',|' '\n' | tr -d ' ' | grep -v '^$' || true
 }
 
 # --- Depends: run-time packages only, with the fonts the window maps its faces to -------------
@@ -102,7 +106,7 @@ done < <(dpkg-query -W -f='${Package}\t${db:Status-Status}\t${Essential}\t${Prio
 while [ ${#queue[@]} -gt 0 ]; do
     package=${queue[-1]}
     unset 'queue[-1]'
-    [ -n "${installed[$package]:-}" ] && [ -z "${pulled[$package]:-}" ] || continue
+    if [ -z "${installed[$package]:-}" ] || [ -n "${pulled[$package]:-}" ]; then continue; fi
     pulled[$package]=1
     mapfile -t -O "${#queue[@]}" queue < <(package_names <<<"${depends_of[$package]}")
 done
