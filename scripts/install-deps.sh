@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian or Ubuntu packages Furnelle needs, and nothing that is already there.
-#   scripts/install-deps.sh run    what building and running the program needs
-#   scripts/install-deps.sh test   that, plus what the tests need (Wine, Xvfb, MinGW, ...)
-#   scripts/install-deps.sh bench  what building and running the program needs, plus what
-#                                  bench/run.sh needs (Google Benchmark, Wine, Xvfb, Xlib, Python)
+#   scripts/install-deps.sh run      what building and running the program needs
+#   scripts/install-deps.sh package  that, plus what building the Debian package needs
+#   scripts/install-deps.sh test     all that, plus what the tests need (Wine, Xvfb, MinGW, ...)
+#   scripts/install-deps.sh bench    what building and running the program needs, plus what
+#                                    bench/run.sh needs (Google Benchmark, Wine, Xvfb, Xlib, Python)
 set -euo pipefail
 
 run_packages=(
@@ -11,10 +12,13 @@ run_packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-comic-neue fonts-liberation2 fonts-dejavu-core
 )
+# dpkg-shlibdeps works out the package's library dependencies.
+package_packages=(dpkg-dev)
 test_packages=(
     googletest libgtest-dev
     wine wine64 g++-mingw-w64-x86-64-posix
     xvfb xauth xdotool x11-utils imagemagick libx11-dev
+    desktop-file-utils appstream
 )
 bench_packages=(
     libbenchmark-dev
@@ -25,9 +29,10 @@ bench_packages=(
 
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;
-    test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
+    package) wanted=("${run_packages[@]}" "${package_packages[@]}") ;;
+    test) wanted=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
     bench) wanted=("${run_packages[@]}" "${bench_packages[@]}") ;;
-    *) echo "usage: $0 [run|test|bench]" >&2; exit 2 ;;
+    *) echo "usage: $0 [run|package|test|bench]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -22,6 +22,8 @@ void Application::Initialize()
     qt_ = std::make_unique<QApplication>(argc_, argv_.data());
     InstallFontSubstitutes();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/furnelle.png")));
+    // Wayland compositors find the menu entry, and so the icon, only through this name.
+    QApplication::setDesktopFileName(QStringLiteral("io.github.furnelle.Furnelle"));
 }
 
 void Application::Run()

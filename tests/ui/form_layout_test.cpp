@@ -1,10 +1,12 @@
 // The window as it comes up: every control where the layout puts it, with its text, font and
-// colours, the pictures, the stacking, the help list and the keyboard focus.
+// colours, the pictures, the stacking, the help list, the keyboard focus and the names a screen
+// reader speaks.
 
 #include "Unit1.h"
 #include "font_substitutes.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFile>
 #include <QFontInfo>
 #include <QFrame>
@@ -459,6 +461,42 @@ private slots:
                                          .split(u' '));
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Button3"));
         QCOMPARE(form->findChild<QWidget *>(visited[14])->parentWidget(), control("Panel1"));
+    }
+
+    // A screen reader names each box a player types into after the caption or heading that
+    // the window shows for it.
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shownBy");
+        QTest::newRow("bo1") << QStringLiteral("Body Fur") << QStringLiteral("Edit2");
+        QTest::newRow("bo2") << QStringLiteral("Armsling") << QStringLiteral("Edit5");
+        QTest::newRow("bo3") << QStringLiteral("Headband") << QStringLiteral("Edit3");
+        QTest::newRow("bo4") << QStringLiteral("Blaster") << QStringLiteral("Edit4");
+        QTest::newRow("Edit1") << QStringLiteral("Rabbits Name") << QStringLiteral("Label2");
+        QTest::newRow("Edit6") << QStringLiteral("Server Name") << QStringLiteral("Label3");
+    }
+
+    void accessibleNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shownBy);
+
+        QWidget *box = control(QString::fromLatin1(QTest::currentDataTag()));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(accessible != nullptr);
+        QCOMPARE(accessible->role(), QAccessible::EditableText);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+
+        // The name is what the player sees for that box: the caption box right under a fur box,
+        // or the heading of the area.
+        const QWidget *shown = control(shownBy);
+        QVERIFY(TextOf(shown).contains(name));
+        QCOMPARE(shown->parentWidget(), box->parentWidget());
+        if (shownBy.startsWith(u"Edit")) {
+            QCOMPARE(shown->x(), box->x());
+            QCOMPARE(shown->y(), box->geometry().bottom() + 5);
+        }
     }
 
     void captionBoxesAreOrdinaryEditBoxes()

@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# The Debian package as a player gets it: built by CPack from this build tree, unpacked into a
+# scratch root, its files checked by the desktop's own validators, and the unpacked program
+# started on a display of its own, where everything it loads must come from a package that
+# installing the .deb pulls in.
+#   package_test.sh BUILD_DIR
+set -euo pipefail
+
+build=$(realpath "$1")
+app_id=io.github.furnelle.Furnelle
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# --- Build and unpack -------------------------------------------------------------------------
+if ! cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
+    cat "$scratch/cpack.log" >&2
+    exit 1
+fi
+debs=("$scratch"/out/furnelle_*.deb)
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    echo "FAIL: cpack made no single .deb" >&2
+    exit 1
+fi
+deb=${debs[0]}
+echo "Package: $(basename "$deb")"
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+
+# --- Exactly these files, nothing from the build or the tests --------------------------------
+expected_files="usr/bin/furnelle
+usr/share/applications/$app_id.desktop
+usr/share/doc/furnelle/LICENSE
+usr/share/doc/furnelle/README.md
+usr/share/doc/furnelle/docs/screenshot.png
+usr/share/icons/hicolor/48x48/apps/$app_id.png
+usr/share/metainfo/$app_id.metainfo.xml"
+actual_files=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
+[ "$actual_files" = "$expected_files" ] ||
+    fail "the package holds other files than expected:
+$(diff <(echo "$expected_files") <(echo "$actual_files") || true)"
+
+program=$root/usr/bin/furnelle
+desktop=$root/usr/share/applications/$app_id.desktop
+metainfo=$root/usr/share/metainfo/$app_id.metainfo.xml
+icon=$root/usr/share/icons/hicolor/48x48/apps/$app_id.png
+screenshot=$root/usr/share/doc/furnelle/docs/screenshot.png
+
+[ -x "$program" ] || fail "usr/bin/furnelle is not executable"
+# A search path with an absolute directory would point into the machine that built it.
+# shellcheck disable=SC2016 # $ORIGIN is meant literally
+if readelf -d "$program" | grep -E 'R(UN)?PATH' | grep -vE '\[(\$ORIGIN[^:]*:?)*\]$'; then
+    fail "usr/bin/furnelle searches for libraries outside the system and its own directory"
+fi
+
+# --- The validators the desktop and the software centres use ----------------------------------
+desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $(basename "$desktop")"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $(basename "$metainfo")"
+
+# --- The entry, the icon and the AppStream entry name each other and the program --------------
+desktop_key() { sed -n "s/^$1=//p" "$desktop" | head -n 1; }
+xml_text() { sed -n "s|.*<$1[^>]*>\([^<]*\)</$1>.*|\1|p" "$metainfo" | head -n 1; }
+
+[ "$(desktop_key Exec | cut -d' ' -f1)" = furnelle ] || fail "the menu entry does not run furnelle"
+[ "$(desktop_key Icon)" = "$app_id" ] || fail "the menu entry's icon is not $app_id"
+[ "$(xml_text id)" = "$app_id" ] || fail "the AppStream id is not $app_id"
+[ "$(xml_text launchable)" = "$app_id.desktop" ] || fail "AppStream does not launch $app_id.desktop"
+[ "$(xml_text binary)" = furnelle ] || fail "AppStream does not provide the binary furnelle"
+[ "$(identify -format '%m %wx%h' "$icon")" = "PNG 48x48" ] || fail "the icon is not a 48x48 PNG"
+# The picture software centres fetch is the one shipped, so its stated size must be that one's.
+stated=$(sed -n 's|.*<image[^>]* width="\([0-9]*\)" height="\([0-9]*\)".*|\1x\2|p' "$metainfo")
+[ "$stated" = "$(identify -format '%wx%h' "$screenshot")" ] ||
+    fail "AppStream states the screenshot as $stated, the shipped one is $(identify -format '%wx%h' "$screenshot")"
+
+# The package names in a Depends field, alternatives too, without versions or architectures.
+package_names() {
+    sed -e 's/([^)]*)//g' -e 's/:[a-z0-9]*//g' | tr ',|' '\n' | tr -d ' ' | grep -v '^$' || true
+}
+
+# --- Depends: run-time packages only, with the fonts the window maps its faces to -------------
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+mapfile -t names < <(package_names <<<"$depends")
+for name in "${names[@]}"; do
+    case $name in *-dev | *-dev:*) fail "Depends names the development package $name" ;; esac
+done
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 fonts-comic-neue fonts-liberation2 fonts-dejavu-core; do
+    printf '%s\n' "${names[@]}" | grep -qx "$needed" || fail "Depends lacks $needed"
+done
+
+# Every installed package that installing the .deb brings along: Depends and Pre-Depends,
+# followed through what is installed here, and what every Debian system has.
+declare -A installed=() depends_of=() pulled=()
+queue=("${names[@]}")
+while IFS=$'\t' read -r package status essential priority fields; do
+    [ "$status" = installed ] || continue
+    installed[$package]=1
+    depends_of[$package]+="$fields, "
+    [ "$essential" = yes ] || [ "$priority" = required ] && queue+=("$package")
+done < <(dpkg-query -W -f='${Package}\t${db:Status-Status}\t${Essential}\t${Priority}\t${Depends}, ${Pre-Depends}\n')
+while [ ${#queue[@]} -gt 0 ]; do
+    package=${queue[-1]}
+    unset 'queue[-1]'
+    if [ -z "${installed[$package]:-}" ] || [ -n "${pulled[$package]:-}" ]; then continue; fi
+    pulled[$package]=1
+    mapfile -t -O "${#queue[@]}" queue < <(package_names <<<"${depends_of[$package]}")
+done
+
+# Which package installed each file, from one query for many files. dpkg knows a file under /lib
+# by the name its package gave it, /lib or /usr/lib, which are one directory.
+declare -A owner_of=()
+find_owners() {
+    local file line paths=()
+    for file; do paths+=("/usr${file#/usr}" "${file#/usr}"); done
+    while IFS= read -r line; do
+        file=/${line#*: /}
+        line=${line%%: /*}
+        owner_of[${file#/usr}]=${line%%[:,]*}
+    done < <(dpkg -S "${paths[@]}" 2>/dev/null || true)
+}
+owner() { echo "${owner_of[${1#/usr}]:-}"; }
+
+# --- The unpacked program starts, opens its window, and loads only what the package pulls in ---
+# Inside Xvfb: start it, wait until its window is up and it has loaded what the window is drawn
+# with (the pictures' decoder and the fonts its faces map to), list what it has mapped, stop it.
+cat >"$scratch/start.sh" <<'INNER'
+set -uo pipefail
+"$1" &
+pid=$!
+shift
+window=
+while kill -0 "$pid" 2>/dev/null; do
+    [ -n "$window" ] ||
+        window=$(xdotool search --onlyvisible --pid "$pid" --name '^Furnelle$' 2>/dev/null | head -n 1)
+    if [ -n "$window" ]; then
+        awk '$6 ~ /^\// {print $6}' "/proc/$pid/maps" | sort -u >"$MAPS"
+        missing=0
+        for file in "$@"; do grep -q "/$file" "$MAPS" || missing=1; done
+        [ "$missing" -eq 0 ] && break
+    fi
+    sleep 0.1
+done
+if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"
+    echo "the program ended early, with exit code $?" >&2
+    exit 1
+fi
+kill "$pid"
+wait "$pid" 2>/dev/null
+exit 0
+INNER
+mkdir -m 700 "$scratch/runtime"
+if ! XDG_RUNTIME_DIR="$scratch/runtime" WINEPREFIX="$scratch/no-prefix" HOME="$scratch" \
+    MAPS="$scratch/maps" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x900x24" \
+    bash "$scratch/start.sh" "$program" \
+    libqxcb.so libqjpeg.so libjpeg.so.62 ComicNeue-Bold.otf LiberationSans-Regular.ttf; then
+    fail "the installed program did not open its window"
+else
+    # What it needs: the libraries it and its plugins from those packages link, and the fonts.
+    # Plugins of packages the .deb does not pull in are extras Qt loads because they are there.
+    # What it needs: the libraries it and its plugins from those packages link, and the fonts.
+    # Plugins of packages the .deb does not pull in are extras Qt loads because they are there.
+    mapfile -t mapped <"$scratch/maps"
+    find_owners "${mapped[@]}"
+    needed=()
+    for file in "${mapped[@]}"; do
+        case $file in
+        */qt6/plugins/*) [ -n "${pulled[$(owner "$file")]:-}" ] && needed+=("$file") ;;
+        /usr/share/fonts/*) needed+=("$file") ;;
+        esac
+    done
+    for file in "$program" "${needed[@]}"; do
+        case $file in
+        *.so | *.so.* | "$program")
+            mapfile -t -O "${#needed[@]}" needed < <(ldd "$file" | awk '$2 == "=>" && $3 ~ /^\// {print $3}')
+            ;;
+        esac
+    done
+    mapfile -t needed < <(printf '%s\n' "${needed[@]}" | sort -u)
+    find_owners "${needed[@]}"
+    for file in "${needed[@]}"; do
+        package=$(owner "$file")
+        if [ -z "$package" ]; then
+            fail "$file, which the program needs, belongs to no package"
+        elif [ -z "${pulled[$package]:-}" ]; then
+            fail "the program needs $file from $package, which the package does not pull in"
+        fi
+    done
+    echo "The running program needs ${#needed[@]} files, all from packages the .deb pulls in."
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "The package installs the program, its menu entry, icon and AppStream entry, and it runs."
