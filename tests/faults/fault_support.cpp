@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -58,6 +60,13 @@ pid_t Spawn(const std::vector<std::string> &argv, const SpawnOptions &options)
             _exit(126);
         if (options.ready_fd >= 0 && dup2(options.ready_fd, 3) < 0)
             _exit(126);
+        if (options.file_size_limit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                               static_cast<rlim_t>(options.file_size_limit)};
+            signal(SIGXFSZ, SIG_IGN);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(126);
+        }
         if (options.as_nobody &&
             (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
             _exit(126);
@@ -163,34 +172,62 @@ std::string LargeUserReg(const std::string &base, std::size_t bytes)
     return out;
 }
 
-std::string OtherChanges(const RegKeys &before, const RegKeys &after, const std::string &key,
-                         const std::string &name, const std::string &data)
+std::string ExportedString(const std::string &utf8)
 {
-    const auto fold = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        return text;
-    };
-    std::string changes;
+    std::string out = "\"";
+    for (const char c : utf8) {
+        if (c == '\\' || c == '"')
+            out += {'\\', c};
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\0')
+            out += "\\0";
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+namespace {
+
+std::string Folded(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+// The entry of `map` whose name matches `name` as Windows compares names, or `name` itself.
+template <typename Map> std::string ExistingName(const Map &map, const std::string &name)
+{
+    for (const auto &[existing, unused] : map) {
+        if (Folded(existing) == Folded(name))
+            return existing;
+    }
+    return name;
+}
+
+} // namespace
+
+std::string OtherChanges(const RegKeys &before, const RegKeys &after,
+                         const std::vector<ExportedValue> &changed)
+{
     RegKeys expected = before;
-    // The key and the keys above it keep their case when they exist already.
-    std::string edited_key;
-    for (const auto &[path, values] : after) {
-        if (fold(path) == fold(key))
-            edited_key = path;
-        const std::string folded = fold(path);
-        if (!expected.contains(path) && fold(key).starts_with(folded + "\\"))
-            expected[path];
+    for (const ExportedValue &value : changed) {
+        // The keys above an edited key appear, empty, when they did not exist.
+        for (std::size_t at = value.key.find('\\'); at != std::string::npos;
+             at = value.key.find('\\', at + 1)) {
+            const std::string parent = ExistingName(after, value.key.substr(0, at));
+            if (after.contains(parent))
+                expected[ExistingName(expected, parent)];
+        }
+        auto &values = expected[ExistingName(expected, value.key)];
+        values[ExistingName(values, value.name)] = value.data;
     }
-    if (edited_key.empty())
-        return "the key " + key + " is missing after the save";
-    auto &values = expected[edited_key];
-    std::string edited_name = name;
-    for (const auto &[existing, unused] : values) {
-        if (fold(existing) == fold(name))
-            edited_name = existing;
-    }
-    values[edited_name] = data;
+
+    std::string changes;
     for (const auto &[path, expected_values] : expected) {
         const auto found = after.find(path);
         if (found == after.end()) {

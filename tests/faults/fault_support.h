@@ -31,6 +31,7 @@ struct SpawnOptions {
     std::string output = "/dev/null"; // stdout and stderr
     int ready_fd = -1;                // becomes descriptor 3 of the child
     bool as_nobody = false;           // run with the uid and gid of "nobody" (needs root)
+    long file_size_limit = -1;        // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
 };
 
 pid_t Spawn(const std::vector<std::string> &argv, const SpawnOptions &options = {});
@@ -51,10 +52,21 @@ RegKeys ExportKey(const fs::path &prefix, const std::string &key);
 // type, wrapped hex and escapes included, the way wineserver writes them.
 std::string LargeUserReg(const std::string &base, std::size_t bytes);
 
-// Describes how `after` differs from `before` other than by `name` in `key` becoming `data`
-// (and the keys above it being created); empty when that is the only change.
-std::string OtherChanges(const RegKeys &before, const RegKeys &after, const std::string &key,
-                         const std::string &name, const std::string &data);
+// One value as `reg export` prints it.
+struct ExportedValue {
+    std::string key;  // "HKEY_CURRENT_USER\\..."
+    std::string name; // "" for the default value
+    std::string data; // "\"text\"", "hex:0c,22", ...
+};
+
+// A text as `reg export` prints a REG_SZ: quoted, with '\\', '"', CR, LF and NUL escaped.
+std::string ExportedString(const std::string &utf8);
+
+// Describes how `after` differs from `before` other than by the `changed` values (and the keys
+// above them being created); empty when those are the only changes. Key and value names that
+// existed keep their case.
+std::string OtherChanges(const RegKeys &before, const RegKeys &after,
+                         const std::vector<ExportedValue> &changed);
 
 // The files that a save left beside user.reg, by their names.
 std::vector<std::string> Leftovers(const fs::path &dir);

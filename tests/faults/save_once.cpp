@@ -6,7 +6,9 @@
 //   furnelle_save_once [--ready] [--repeat N] fur PLAYER BO1 BO2 BO3 BO4
 //
 // --ready writes one byte to file descriptor 3 just before the first save, so that a test can
-// time a kill from the moment the save starts rather than from the program's start. --repeat
+// time a kill from the moment the save starts rather than from the program's start; with --go
+// it then waits for a byte back on that descriptor (a socket), so that the test picks the moment
+// the save starts. --repeat
 // saves N times, with "{i}" in the texts replaced by 1 to N. A failure prints its message and
 // exits with 1.
 #include "save_commands.h"
@@ -55,10 +57,14 @@ int main(int argc, char **argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     bool ready = false;
+    bool go = false;
     int repeat = 1;
     while (!args.empty() && args.front().starts_with("--")) {
         if (args.front() == "--ready") {
             ready = true;
+            args.erase(args.begin());
+        } else if (args.front() == "--go") {
+            go = true;
             args.erase(args.begin());
         } else if (args.front() == "--repeat" && args.size() > 1) {
             repeat = std::stoi(args[1]);
@@ -71,6 +77,9 @@ int main(int argc, char **argv)
     try {
         if (ready && write(3, "R", 1) != 1)
             throw std::runtime_error("cannot signal readiness on descriptor 3");
+        char byte = 0;
+        if (go && read(3, &byte, 1) != 1)
+            throw std::runtime_error("no signal to go on descriptor 3");
         for (int i = 1; i <= repeat; ++i) {
             std::vector<std::string> round = args;
             for (std::string &arg : round)
