@@ -109,6 +109,9 @@ bool Scanner::NextLine()
     line_ = file_.substr(line_begin_, end - line_begin_);
     next_ = line_end_;
     ++line_no_;
+    // Wine reads each line as a C string, so it would see less of this line than we do.
+    if (line_.find('\0') != npos)
+        Fail("a NUL byte, which Wine does not read past");
     return true;
 }
 
