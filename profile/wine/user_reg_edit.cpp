@@ -139,6 +139,10 @@ void Scanner::CheckOption()
     } else if (line_ != "#link") {
         Fail("an unknown option");
     }
+    // A new value goes after the key's options too: inserted between them and the header, it
+    // would land where the "#time=" line is replaced.
+    if (in_target_)
+        sections_.back().content_end = line_end_;
 }
 
 void Scanner::ReadSectionHeader()
@@ -346,6 +350,9 @@ std::string Scanner::Run()
     out.reserve(file_.size() + 256);
     std::size_t copied = 0;
     for (const Replacement &edit : edits) {
+        // Overlapping changes would copy the rest of the file twice; refuse rather than guess.
+        if (edit.begin < copied)
+            throw FormatError(0, "the changes to make overlap");
         out.append(file_.substr(copied, edit.begin - copied));
         out += edit.text;
         copied = edit.end;

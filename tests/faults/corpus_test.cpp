@@ -29,6 +29,8 @@ std::vector<Expectation> Expectations()
         {"bare_sections.reg", ""},
         {"comments.reg", ""},
         {"crlf.reg", ""},
+        {"empty_key.reg", ""},
+        {"empty_key_crlf.reg", ""},
         {"escaped_name.reg", ""},
         {"escapes.reg", ""},
         {"long_hex.reg", ""},

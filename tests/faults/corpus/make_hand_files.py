@@ -82,6 +82,10 @@ FILES = {
     'raw_bytes': HEAD + section('Software\\\\Raw', '"latin1"="caf\xe9"', '"utf8"="caf\u00e9 \U0001F407"')
     + NEIGHBOURS,
 
+    # The edited key with a time but no value yet, as Wine saves an empty key, and keys after it.
+    'empty_key': HEAD + section(P0) + NEIGHBOURS,
+    'empty_key_crlf': (HEAD + section(P0) + NEIGHBOURS).replace('\n', '\r\n'),
+
     # Files no edit may touch.
     'bom': '\ufeff' + HEAD + NEIGHBOURS,
     'version_1': HEAD.replace('Version 2', 'Version 1') + NEIGHBOURS,
