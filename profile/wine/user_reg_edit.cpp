@@ -73,6 +73,8 @@ private:
     // The value's line; an existing value keeps its name as written, in its own case, as
     // Windows keeps it when a value is set again.
     std::string NewValueText(std::string_view name_part = {}) const;
+    // What ends the line that ends at `at` (the end of the file) so that more can follow.
+    std::string LineEndingAt(std::size_t at) const;
     std::string Seconds() const;
 
     std::string_view file_;
@@ -280,6 +282,16 @@ std::string Scanner::NewValueText(std::string_view name_part) const
     return text;
 }
 
+std::string Scanner::LineEndingAt(std::size_t at) const
+{
+    if (file_[at - 1] == '\n')
+        return "";
+    // A last line ending in a lone CR: completing it keeps that line as it reads now.
+    if (file_[at - 1] == '\r')
+        return "\n";
+    return std::string(eol_);
+}
+
 std::string Scanner::Run()
 {
     if (!NextLine() || line_ != kHeader)
@@ -324,6 +336,7 @@ std::string Scanner::Run()
         const std::string_view old = file_.substr(value_.begin, value_.end - value_.begin);
         const std::string_view ending = old.ends_with("\r\n") ? "\r\n"
                                         : old.ends_with('\n') ? "\n"
+                                        : old.ends_with('\r') ? "\r"
                                                               : "";
         const std::string text =
             NewValueText(file_.substr(value_.begin, value_data_ - value_.begin));
@@ -335,10 +348,10 @@ std::string Scanner::Run()
         const Section &last = sections_.back();
         touch(last);
         // The section's last line may be the file's last, with no line ending of its own.
-        const std::string before = file_[last.content_end - 1] == '\n' ? "" : eol;
+        const std::string before = LineEndingAt(last.content_end);
         edits.push_back({last.content_end, last.content_end, before + value_text + eol});
     } else {
-        std::string section = (file_.back() == '\n' ? "" : eol) + eol + "[";
+        std::string section = LineEndingAt(file_.size()) + eol + "[";
         AppendEscaped(section, edit_.key, "[]");
         section += "] " + Seconds() + eol + time_text + eol + value_text + eol;
         edits.push_back({file_.size(), file_.size(), section});

@@ -33,6 +33,8 @@ std::vector<Expectation> Expectations()
         {"empty_key_crlf.reg", ""},
         {"escaped_name.reg", ""},
         {"escapes.reg", ""},
+        {"final_cr.reg", ""},
+        {"final_cr_other_key.reg", ""},
         {"long_hex.reg", ""},
         {"no_arch.reg", ""},
         {"no_final_newline.reg", ""},

@@ -63,6 +63,9 @@ FILES = {
     'crlf': (HEAD + NEIGHBOURS + section(P0, '"Name"="old"', '"Color"=hex:01,02,03,04')).replace('\n', '\r\n'),
     # The last line has no line ending.
     'no_final_newline': (HEAD + NEIGHBOURS + section(P0, '"Color"=hex:01,02,03,04')).rstrip('\n'),
+    # The last line ends in a lone CR, once in the edited key and once elsewhere.
+    'final_cr': (HEAD + NEIGHBOURS + section(P0, '"Color"=hex:01,02,03,04')).rstrip('\n') + '\r',
+    'final_cr_other_key': (HEAD + NEIGHBOURS).rstrip('\n') + '\r',
     # Comments and blank lines between the lines of sections.
     'comments': HEAD + '\n;; a note\n' + section(P0, ';"Name"="commented out"', '', '"Color"=hex:01,02', ';')
     + NEIGHBOURS,
