@@ -13,6 +13,7 @@ test_packages=(
     googletest libgtest-dev
     wine wine64
     xvfb xauth xdotool x11-utils imagemagick
+    clang libclang-rt-14-dev util-linux
 )
 
 case "${1:-run}" in
