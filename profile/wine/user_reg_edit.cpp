@@ -77,6 +77,8 @@ private:
     // The value's line; an existing value keeps its name as written, in its own case, as
     // Windows keeps it when a value is set again.
     std::string NewValueText(std::string_view name_part = {}) const;
+    // What ends the line that ends at `at` (the end of the file) so that more can follow.
+    std::string LineEndingAt(std::size_t at) const;
     std::string Seconds() const;
 
     std::string_view file_;
@@ -113,6 +115,9 @@ bool Scanner::NextLine()
     line_ = file_.substr(line_begin_, end - line_begin_);
     next_ = line_end_;
     ++line_no_;
+    // Wine reads each line as a C string, so it would see less of this line than we do.
+    if (line_.find('\0') != npos)
+        Fail("a NUL byte, which Wine does not read past");
     return true;
 }
 
@@ -140,6 +145,10 @@ void Scanner::CheckOption()
     } else if (line_ != "#link") {
         Fail("an unknown option");
     }
+    // A new value goes after the key's options too: inserted between them and the header, it
+    // would land where the "#time=" line is replaced.
+    if (in_target_)
+        sections_.back().content_end = line_end_;
 }
 
 void Scanner::ReadSectionHeader()
@@ -281,6 +290,16 @@ std::string Scanner::NewValueText(std::string_view name_part) const
     return text;
 }
 
+std::string Scanner::LineEndingAt(std::size_t at) const
+{
+    if (file_[at - 1] == '\n')
+        return "";
+    // A last line ending in a lone CR: completing it keeps that line as it reads now.
+    if (file_[at - 1] == '\r')
+        return "\n";
+    return std::string(eol_);
+}
+
 std::vector<Replacement> Scanner::Run()
 {
     if (!NextLine() || line_ != kHeader)
@@ -325,6 +344,7 @@ std::vector<Replacement> Scanner::Run()
         const std::string_view old = file_.substr(value_.begin, value_.end - value_.begin);
         const std::string_view ending = old.ends_with("\r\n") ? "\r\n"
                                         : old.ends_with('\n') ? "\n"
+                                        : old.ends_with('\r') ? "\r"
                                                               : "";
         const std::string text =
             NewValueText(file_.substr(value_.begin, value_data_ - value_.begin));
@@ -336,10 +356,10 @@ std::vector<Replacement> Scanner::Run()
         const Section &last = sections_.back();
         touch(last);
         // The section's last line may be the file's last, with no line ending of its own.
-        const std::string before = file_[last.content_end - 1] == '\n' ? "" : eol;
+        const std::string before = LineEndingAt(last.content_end);
         edits.push_back({last.content_end, last.content_end, before + value_text + eol});
     } else {
-        std::string section = (file_.back() == '\n' ? "" : eol) + eol + "[";
+        std::string section = LineEndingAt(file_.size()) + eol + "[";
         AppendEscaped(section, edit_.key, "[]");
         section += "] " + Seconds() + eol + time_text + eol + value_text + eol;
         edits.push_back({file_.size(), file_.size(), section});
@@ -347,6 +367,11 @@ std::vector<Replacement> Scanner::Run()
 
     std::stable_sort(edits.begin(), edits.end(),
                      [](const Replacement &a, const Replacement &b) { return a.begin < b.begin; });
+    // Overlapping changes would copy part of the file twice; refuse rather than guess.
+    for (std::size_t i = 1; i < edits.size(); ++i) {
+        if (edits[i].begin < edits[i - 1].end)
+            throw FormatError(0, "the changes to make overlap");
+    }
     return edits;
 }
 

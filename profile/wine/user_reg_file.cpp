@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <string_view>
 
 namespace profile::wine {
 
@@ -20,11 +23,39 @@ namespace {
     throw StoreError(what + " " + path.string() + ": " + ErrnoReason(error));
 }
 
+constexpr std::string_view kTemporarySuffix = ".furnelle-";
+constexpr std::size_t kTemporaryRandom = 6; // the "XXXXXX" of mkostemp
+
+// A save killed between making its temporary file and renaming it leaves that file behind, as
+// large as user.reg, and nothing else would ever remove it. Only names this store makes, and only
+// files old enough to belong to no save still running, so a live save never loses its file.
+void RemoveStaleTemporaries(const fs::path &target)
+{
+    const std::string stem = target.filename().string() + std::string(kTemporarySuffix);
+    const auto cutoff = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    std::error_code error;
+    for (fs::directory_iterator it(target.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != stem.size() + kTemporaryRandom || !name.starts_with(stem) ||
+            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(),
+                         [](unsigned char c) { return std::isalnum(c) != 0; }))
+            continue;
+        std::error_code ignored;
+        if (it->symlink_status(ignored).type() != fs::file_type::regular)
+            continue;
+        const auto written = it->last_write_time(ignored);
+        if (!ignored && written < cutoff)
+            fs::remove(it->path(), ignored);
+    }
+}
+
 // Removes the temporary file unless it has become user.reg.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const fs::path &target)
-        : path_(target.string() + ".furnelle-XXXXXX")
+        : path_(target.string() + std::string(kTemporarySuffix) +
+                std::string(kTemporaryRandom, 'X'))
     {
         std::string name = path_.string();
         fd_ = UniqueFd(mkostemp(name.data(), O_CLOEXEC));
@@ -136,6 +167,8 @@ void UserRegFile::Replace(const std::vector<TextEdit> &edits,
 void UserRegFile::ReplaceWith(const std::function<void(int fd)> &write,
                               const std::function<void()> &before_rename)
 {
+    // First, so that a disk filled by leftovers has room again for this save.
+    RemoveStaleTemporaries(path_);
     TemporaryFile temporary(path_);
     write(temporary.fd());
     if (geteuid() == 0)

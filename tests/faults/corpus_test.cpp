@@ -1,0 +1,144 @@
+// Unusual, malformed and Wine-written user.reg files: the edit either changes the one value and
+// nothing else that Wine can see, or refuses with a clear message and leaves every byte.
+#include "fault_support.h"
+#include "scratch_prefix.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <optional>
+
+namespace furnelle::faults {
+namespace {
+
+const fs::path kCorpus = FURNELLE_CORPUS_DIR;
+const std::string kName = "Corpus \"|\\x41\" \\\\x00e9\xC3\xA9"
+                          "0 \xF0\x9F\x90\x87 [Software\\Evil]";
+
+struct Expectation {
+    std::string file;
+    // Empty when the edit must succeed; else what the refusal says after the file's name.
+    std::string refusal;
+};
+
+const std::string kCannotEdit = " is not a registry file this program can edit safely (";
+
+std::vector<Expectation> Expectations()
+{
+    return {
+        {"bare_sections.reg", ""},
+        {"comments.reg", ""},
+        {"crlf.reg", ""},
+        {"empty_key.reg", ""},
+        {"empty_key_crlf.reg", ""},
+        {"escaped_name.reg", ""},
+        {"escapes.reg", ""},
+        {"final_cr.reg", ""},
+        {"final_cr_other_key.reg", ""},
+        {"long_hex.reg", ""},
+        {"no_arch.reg", ""},
+        {"no_final_newline.reg", ""},
+        {"odd_key_names.reg", ""},
+        {"other_case.reg", ""},
+        {"raw_bytes.reg", ""},
+        {"repeated.reg", ""},
+        {"value_types.reg", ""},
+        {"wine_fresh.reg", ""},
+        {"wine_large.reg", ""},
+        {"wine_many_types.reg", ""},
+        {"bom.reg", "line 1: not a Wine registry file"},
+        {"version_1.reg", "line 1: not a Wine registry file"},
+        {"regedit_file.reg", "line 1: not a Wine registry file"},
+        {"win32_arch.reg", "line 4: the file is for win32 but the prefix is win64"},
+        {"cut_in_hex.reg", "binary data cut off at the end of the file"},
+        {"unterminated_string.reg", "a malformed string"},
+        {"single_backslash_end.reg", "a malformed string"},
+        {"garbage_line.reg", "an unrecognised line"},
+        {"value_before_key.reg", "line 5: a value outside any key"},
+        {"nul_byte.reg", "line 17: a NUL byte, which Wine does not read past"},
+    };
+}
+
+// The big files are made here rather than committed: tens of MB, with the edited key at the
+// start and again in the middle, and every generated key repeated.
+std::string LargeFile(const std::string &base)
+{
+    const std::string player0 = "\n[Software\\\\Epic MegaGames\\\\Jazz Jackrabbit 2 Special "
+                                "Edition\\\\1.24\\\\Player0] 1700000000\n#time=1da1b2c3d4e5f60\n";
+    const std::string half = LargeUserReg(base + player0 + "\"Name\"=\"first\"\n", 15 << 20);
+    return LargeUserReg(half + player0 + "\"Name\"=\"middle\"\n\"Color\"=hex:01,02,03,04\n",
+                        30 << 20);
+}
+
+struct Case {
+    std::string name;
+    std::string text;
+    std::string refusal;
+};
+
+void CheckOne(const Case &c)
+{
+    test::ScratchPrefix prefix;
+    // Wine rewrites the file it loaded as it stops, so the file goes in again after the look.
+    std::optional<RegKeys> before;
+    if (c.refusal.empty()) {
+        WriteFile(prefix.userReg(), c.text);
+        before = ExportKey(prefix.path(), "HKCU");
+        ASSERT_FALSE(before->empty()) << "Wine did not load " << c.name;
+    }
+    WriteFile(prefix.userReg(), c.text);
+
+    std::string message;
+    const int status = RunSaveOnce({"name", "0", kName}, &message);
+    if (!c.refusal.empty()) {
+        EXPECT_EQ(status, 1) << c.name << " was edited";
+        const std::string start =
+            "Failed to set data for 'Name': " + prefix.userReg().string() + kCannotEdit;
+        EXPECT_TRUE(message.starts_with(start)) << message;
+        EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
+        EXPECT_TRUE(message.ends_with("); nothing was changed")) << message;
+        EXPECT_TRUE(prefix.readUserReg() == c.text) << c.name << " changed";
+        return;
+    }
+    ASSERT_EQ(status, 0) << message;
+    const RegKeys after = ExportKey(prefix.path(), "HKCU");
+    EXPECT_EQ(OtherChanges(*before, after, {{PlayerKey(0), "Name", ExportedString(kName)}}), "");
+}
+
+class Corpus : public testing::TestWithParam<Expectation> {};
+
+TEST_P(Corpus, EditsOnlyTheValueOrRefuses)
+{
+    const Expectation &e = GetParam();
+    CheckOne({e.file, test::ReadFile(kCorpus / e.file), e.refusal});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Corpus, testing::ValuesIn(Expectations()),
+                         [](const testing::TestParamInfo<Expectation> &param) {
+                             return param.param.file.substr(0, param.param.file.find('.'));
+                         });
+
+TEST(CorpusFiles, EveryFileHasAnExpectation)
+{
+    std::vector<std::string> files, expected;
+    for (const auto &entry : fs::directory_iterator(kCorpus)) {
+        if (entry.path().extension() == ".reg")
+            files.push_back(entry.path().filename().string());
+    }
+    for (const Expectation &e : Expectations())
+        expected.push_back(e.file);
+    std::sort(files.begin(), files.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+    std::cout << "[ figures  ] " << files.size() << " files in the corpus, and 1 of " << (30 << 20)
+              << " bytes made by the test\n";
+}
+
+TEST(CorpusLarge, ThirtyMegabytesWithTheKeyRepeated)
+{
+    test::ScratchPrefix prefix;
+    CheckOne({"30 MB", LargeFile(prefix.readUserReg()), ""});
+}
+
+} // namespace
+} // namespace furnelle::faults

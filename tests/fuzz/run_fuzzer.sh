@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the user.reg edit fuzzer with clang in BUILD_DIR and runs it for SECONDS on the committed
+# seeds; inputs it finds go to BUILD_DIR/fuzz-corpus, a crash to BUILD_DIR/crash-*.
+#   tests/fuzz/run_fuzzer.sh BUILD_DIR [SECONDS]
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+build=$1
+seconds=${2:-60}
+clangxx=$(command -v clang++ || command -v clang++-14)
+
+cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$clangxx" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFURNELLE_BUILD_GUI=OFF -DBUILD_TESTING=ON \
+    -DFURNELLE_WERROR=ON >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+cmake --build "$build" --target user_reg_edit_fuzzer
+mkdir -p "$build/fuzz-corpus"
+cd "$build"
+exec "$build/tests/fuzz/user_reg_edit_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
+    -dict="$source_dir/tests/fuzz/user_reg.dict" -max_len=16384 \
+    "$build/fuzz-corpus" "$source_dir/tests/fuzz/seeds"
