@@ -142,35 +142,20 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
     }
 }
 
-void UserRegFile::Replace(const std::string &text, const std::function<void()> &before_rename)
-{
-    ReplaceWith([&](int fd) { WriteAll(fd, text, path_); }, before_rename);
-}
-
 void UserRegFile::Replace(const std::vector<TextEdit> &edits,
                           const std::function<void()> &before_rename)
-{
-    ReplaceWith(
-        [&](int fd) {
-            const std::string_view old = text();
-            std::size_t copied = 0;
-            for (const TextEdit &edit : edits) {
-                WriteAll(fd, old.substr(copied, edit.begin - copied), path_);
-                WriteAll(fd, edit.text, path_);
-                copied = edit.end;
-            }
-            WriteAll(fd, old.substr(copied), path_);
-        },
-        before_rename);
-}
-
-void UserRegFile::ReplaceWith(const std::function<void(int fd)> &write,
-                              const std::function<void()> &before_rename)
 {
     // First, so that a disk filled by leftovers has room again for this save.
     RemoveStaleTemporaries(path_);
     TemporaryFile temporary(path_);
-    write(temporary.fd());
+    const std::string_view old = text();
+    std::size_t copied = 0;
+    for (const TextEdit &edit : edits) {
+        WriteAll(temporary.fd(), old.substr(copied, edit.begin - copied), path_);
+        WriteAll(temporary.fd(), edit.text, path_);
+        copied = edit.end;
+    }
+    WriteAll(temporary.fd(), old.substr(copied), path_);
     if (geteuid() == 0)
         (void)fchown(temporary.fd(), info_.st_uid, info_.st_gid);
     if (fchmod(temporary.fd(), info_.st_mode & 07777) != 0)

@@ -25,20 +25,14 @@ public:
     const std::filesystem::path &path() const { return path_; }
     std::string_view text() const { return {buffer_.data(), size_}; }
 
-    // Replaces the whole file at once: a temporary file beside it, synced, renamed over it and
-    // the directory synced, with the old file's mode and owner. A kill at any moment leaves
-    // either the old file or the new one. `before_rename` may throw to abandon the change.
-    void Replace(const std::string &text, const std::function<void()> &before_rename);
-
-    // The same with text() changed by `edits` (in file order, as PlanValue gives them), written
-    // straight from the file as read: the new file is never built in memory, which for a large
-    // file would be a second copy of it.
+    // Replaces the whole file at once with text() changed by `edits` (in file order, as
+    // PlanValue gives them): a temporary file beside it, synced, renamed over it and the
+    // directory synced, with the old file's mode and owner. The unchanged parts are written
+    // straight from the file as read, so a large file is never held twice. A kill at any moment
+    // leaves either the old file or the new one. `before_rename` may throw to abandon the change.
     void Replace(const std::vector<TextEdit> &edits, const std::function<void()> &before_rename);
 
 private:
-    void ReplaceWith(const std::function<void(int fd)> &write,
-                     const std::function<void()> &before_rename);
-
     std::filesystem::path path_;
     UniqueFd fd_;
     struct stat info_ {};
