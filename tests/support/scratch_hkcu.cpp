@@ -1,5 +1,6 @@
 #include "scratch_hkcu.h"
 
+#include "read_file.h"
 #include "unique_handle.h"
 #include "utf16.h"
 #include "win32/unique_hkey.h"
@@ -77,16 +78,6 @@ DWORD RunReg(const std::wstring &arguments)
     DWORD code = 1;
     GetExitCodeProcess(process.get(), &code);
     return code;
-}
-
-std::string ReadFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "scratch_prefix.h"
 
 #include "process.h"
+#include "read_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -52,16 +53,6 @@ fs::path TemplatePrefix()
 }
 
 } // namespace
-
-std::string ReadFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 ScratchPrefix::ScratchPrefix()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "read_file.h"
 #include "reg_export.h"
 #include "reg_value.h"
 
@@ -53,8 +54,5 @@ private:
     std::filesystem::path path_;
     std::optional<std::string> saved_prefix_;
 };
-
-// Reads a whole file as bytes.
-std::string ReadFile(const std::filesystem::path &path);
 
 } // namespace furnelle::test
