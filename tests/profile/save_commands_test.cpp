@@ -57,7 +57,15 @@ protected:
 
 TEST_F(SaveCommands, FurWritesTheFourBytesForTheCheckedPlayerAndNothingElse)
 {
-    const RegKeys before = store.exportKey("HKCU");
+    // Under Wine the Windows build reads the live registry, where Wine's own services may still be
+    // writing their keys just after the prefix starts: compare with a view that has settled.
+    RegKeys before = store.exportKey("HKCU");
+    for (int look = 0; look < 5; ++look) {
+        RegKeys again = store.exportKey("HKCU");
+        if (again == before)
+            break;
+        before = std::move(again);
+    }
 
     profile::SaveFur({false, true, false, false}, {"12", "34", "56", "78"});
 
