@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reg_changes.h"
 #include "reg_export.h"
 
 #include <sys/types.h>
@@ -12,6 +13,9 @@
 namespace furnelle::faults {
 
 namespace fs = std::filesystem;
+using test::ExportedString;
+using test::ExportedValue;
+using test::OtherChanges;
 using test::RegKeys;
 
 // The keys the save commands write, as `reg export` prints them and as user.reg holds them.
@@ -51,22 +55,6 @@ RegKeys ExportKey(const fs::path &prefix, const std::string &key);
 // A user.reg of at least `bytes` bytes: `base` followed by generated keys holding every value
 // type, wrapped hex and escapes included, the way wineserver writes them.
 std::string LargeUserReg(const std::string &base, std::size_t bytes);
-
-// One value as `reg export` prints it.
-struct ExportedValue {
-    std::string key;  // "HKEY_CURRENT_USER\\..."
-    std::string name; // "" for the default value
-    std::string data; // "\"text\"", "hex:0c,22", ...
-};
-
-// A text as `reg export` prints a REG_SZ: quoted, with '\\', '"', CR, LF and NUL escaped.
-std::string ExportedString(const std::string &utf8);
-
-// Describes how `after` differs from `before` other than by the `changed` values (and the keys
-// above them being created); empty when those are the only changes. Key and value names that
-// existed keep their case.
-std::string OtherChanges(const RegKeys &before, const RegKeys &after,
-                         const std::vector<ExportedValue> &changed);
 
 // The files that a save left beside user.reg, by their names.
 std::vector<std::string> Leftovers(const fs::path &dir);

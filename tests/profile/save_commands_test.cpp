@@ -1,6 +1,7 @@
 // The save commands against the store of this build, read back by reg.exe: on Linux a real Wine
 // prefix and Wine's reg.exe; on Windows (or under Wine) the real registry, in a throwaway place.
 #include "errors.h"
+#include "reg_changes.h"
 #include "save_commands.h"
 #include "store_under_test.h"
 
@@ -8,6 +9,7 @@
 
 namespace {
 
+using furnelle::test::OtherChanges;
 using furnelle::test::RegExportString;
 using furnelle::test::RegKeys;
 using furnelle::test::StoreUnderTest;
@@ -19,33 +21,6 @@ const std::string kGame = kEpic + "\\Game";
 std::string Player(int n)
 {
     return kVersion + "\\Player" + std::to_string(n);
-}
-
-// The keys and values that differ between two exports, one per line, to show what changed.
-std::string Differences(const RegKeys &before, const RegKeys &after)
-{
-    std::string out;
-    for (const auto &[key, values] : after) {
-        const auto old = before.find(key);
-        if (old == before.end()) {
-            out += "added " + key + "\n";
-            continue;
-        }
-        for (const auto &[name, data] : values) {
-            const auto was = old->second.find(name);
-            if (was == old->second.end() || was->second != data)
-                out += "set " + key + " " + name + "=" + data + "\n";
-        }
-        for (const auto &[name, data] : old->second) {
-            if (!values.contains(name))
-                out += "deleted " + key + " " + name + "\n";
-        }
-    }
-    for (const auto &[key, values] : before) {
-        if (!after.contains(key))
-            out += "removed " + key + "\n";
-    }
-    return out;
 }
 
 class SaveCommands : public testing::Test {
@@ -69,18 +44,8 @@ TEST_F(SaveCommands, FurWritesTheFourBytesForTheCheckedPlayerAndNothingElse)
 
     profile::SaveFur({false, true, false, false}, {"12", "34", "56", "78"});
 
-    RegKeys after = store.exportKey("HKCU");
-    const RegKeys expected_new = {
-        {kEpic, {}},
-        {kEpic + "\\Jazz Jackrabbit 2 Special Edition", {}},
-        {kVersion, {}},
-        {Player(1), {{"Color", "hex:0c,22,38,4e"}}},
-    };
-    for (const auto &[key, values] : expected_new) {
-        EXPECT_EQ(after[key], values) << key;
-        after.erase(key);
-    }
-    EXPECT_EQ(Differences(before, after), "") << "keys outside the player's were changed";
+    const RegKeys after = store.exportKey("HKCU");
+    EXPECT_EQ(OtherChanges(before, after, {{Player(1), "Color", "hex:0c,22,38,4e"}}), "");
 }
 
 TEST_F(SaveCommands, FurBytesAreTheLowEightBitsOfEachBox)
