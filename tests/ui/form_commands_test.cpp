@@ -2,6 +2,7 @@
 // back through Wine's own reg.exe.
 
 #include "Unit1.h"
+#include "form_control.h"
 #include "message_boxes.h"
 #include "scratch_prefix.h"
 
@@ -38,10 +39,7 @@ class FormCommandsTest : public QObject {
 
     template <class T = QWidget> T *control(const QString &name) const
     {
-        T *widget = form->findChild<T *>(name);
-        if (widget == nullptr)
-            qFatal("no control %s of the expected class", qPrintable(name));
-        return widget;
+        return FormControl<T>(*form, name);
     }
 
     void click(const QString &name) const

@@ -4,6 +4,7 @@
 
 #include "Unit1.h"
 #include "font_substitutes.h"
+#include "form_control.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -67,10 +68,7 @@ class FormLayoutTest : public QObject {
 
     template <class T = QWidget> T *control(const QString &name) const
     {
-        T *widget = form->findChild<T *>(name);
-        if (widget == nullptr)
-            qFatal("no control %s of the expected class", qPrintable(name));
-        return widget;
+        return FormControl<T>(*form, name);
     }
 
 private slots:
