@@ -12,8 +12,9 @@ run_packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-comic-neue fonts-liberation2 fonts-dejavu-core
 )
-# dpkg-shlibdeps works out the package's library dependencies.
-package_packages=(dpkg-dev)
+# dpkg-shlibdeps works out the package's library dependencies; CPack finds the programs to
+# look at with file.
+package_packages=(dpkg-dev file)
 test_packages=(
     googletest libgtest-dev
     wine wine64 g++-mingw-w64-x86-64-posix

@@ -304,7 +304,10 @@ std::vector<Replacement> Scanner::Run()
 {
     if (!NextLine() || line_ != kHeader)
         Fail("not a Wine registry file (the first line is not \"" + std::string(kHeader) + "\")");
-    if (line_end_ >= 2 && file_[line_end_ - 2] == '\r')
+    // The first line's ending sets that of the lines added. A first line that is also the last
+    // and ends in a lone CR becomes a CRLF line once anything follows it (LineEndingAt).
+    const std::string_view first = file_.substr(0, line_end_);
+    if (first.ends_with("\r\n") || first.ends_with('\r'))
         eol_ = "\r\n";
 
     while (NextLine()) {
