@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds the user.reg edit fuzzer with clang in BUILD_DIR and runs it for SECONDS on the committed
 # seeds; inputs it finds go to BUILD_DIR/fuzz-corpus, a crash to BUILD_DIR/crash-*.
-#   tests/fuzz/run_fuzzer.sh BUILD_DIR [SECONDS]
+#   tests/fuzz/run_fuzzer.sh BUILD_DIR [SECONDS] [SEED]
+# A fixed SEED (the default, 1) makes a run of the same sources explore the same way, so that a
+# test run fails or passes for the code and not by chance; SEED 0 picks a new one each run.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=$1
 seconds=${2:-60}
+seed=${3:-1}
 clangxx=$(command -v clang++ || command -v clang++-14)
 
 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$clangxx" \
@@ -14,6 +17,6 @@ cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$clangxx" \
 cmake --build "$build" --target user_reg_edit_fuzzer
 mkdir -p "$build/fuzz-corpus"
 cd "$build"
-exec "$build/tests/fuzz/user_reg_edit_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
+exec "$build/tests/fuzz/user_reg_edit_fuzzer" -max_total_time="$seconds" -seed="$seed" -print_final_stats=1 \
     -dict="$source_dir/tests/fuzz/user_reg.dict" -max_len=16384 \
     "$build/fuzz-corpus" "$source_dir/tests/fuzz/seeds"
