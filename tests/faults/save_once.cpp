@@ -8,9 +8,8 @@
 // --ready writes one byte to file descriptor 3 just before the first save, so that a test can
 // time a kill from the moment the save starts rather than from the program's start; with --go
 // it then waits for a byte back on that descriptor (a socket), so that the test picks the moment
-// the save starts. --repeat
-// saves N times, with "{i}" in the texts replaced by 1 to N. A failure prints its message and
-// exits with 1.
+// the save starts. --repeat saves N times, with "{i}" in the texts replaced by 1 to N. A failure
+// prints its message and exits with 1.
 #include "save_commands.h"
 
 #include <unistd.h>
