@@ -9,6 +9,9 @@ namespace profile {
 // otherwise reach it changed. Throws std::invalid_argument on a malformed sequence.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 
+// Appends one code point as UTF-16: a surrogate pair beyond the BMP.
+void AppendUtf16(std::u16string &out, char32_t cp);
+
 // UTF-16 back to UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
 

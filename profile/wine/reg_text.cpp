@@ -1,5 +1,7 @@
 #include "reg_text.h"
 
+#include "utf16.h"
+
 #include <array>
 #include <cstdio>
 
@@ -52,17 +54,6 @@ char32_t DecodeAt(std::string_view text, std::size_t &pos)
     }
     ++pos;
     return lead;
-}
-
-void AppendUtf16(std::u16string &out, char32_t cp)
-{
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-        out.push_back(static_cast<char16_t>(cp));
-    }
 }
 
 char16_t FoldCase(char16_t c)
