@@ -2,7 +2,9 @@
 # the DLLs of Qt and of MinGW's C++ runtime, Qt's plugins, the documents and every licence), and
 # from it a zip and an installer.
 
-# Qt's plugins, each in the folder beside the exe where Qt looks for its kind.
+# Qt's libraries beside the exe, and its plugins each in the folder where Qt looks for its kind.
+install(IMPORTED_RUNTIME_ARTIFACTS Qt6::Core Qt6::Gui Qt6::Widgets
+    RUNTIME_DEPENDENCY_SET furnelle_dlls RUNTIME DESTINATION .)
 install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsIntegrationPlugin
     RUNTIME_DEPENDENCY_SET furnelle_dlls LIBRARY DESTINATION platforms)
 install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsVistaStylePlugin
@@ -10,7 +12,8 @@ install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsVistaStylePlugin
 install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QJpegPlugin
     RUNTIME_DEPENDENCY_SET furnelle_dlls LIBRARY DESTINATION imageformats)
 
-# Where MinGW's runtime DLLs are, as the compiler itself knows them.
+# What those need of MinGW's C++ runtime, read from the files themselves (Windows compares DLL
+# names without case, so CMake reads them in lower case); the other DLLs are Windows' own.
 set(mingw_runtime_dirs)
 foreach(dll libstdc++-6.dll libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
@@ -18,19 +21,26 @@ foreach(dll libstdc++-6.dll libwinpthread-1.dll)
     get_filename_component(dir ${path} DIRECTORY)
     list(APPEND mingw_runtime_dirs ${dir})
 endforeach()
-get_filename_component(qt_prefix ${Qt6_DIR}/../../.. ABSOLUTE)
-
-# The DLLs are read from the exe and the plugins; only Qt's and MinGW's are shipped, the others
-# are Windows' own.
 set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
 set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
 set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND ${CMAKE_OBJDUMP})
 install(RUNTIME_DEPENDENCY_SET furnelle_dlls DESTINATION .
-    PRE_INCLUDE_REGEXES "^Qt6[A-Za-z]+\\.dll$" "^libstdc\\+\\+-6\\.dll$" "^libgcc_s_seh-1\\.dll$"
-        "^libwinpthread-1\\.dll$"
+    PRE_INCLUDE_REGEXES "^libstdc\\+\\+-6\\.dll$" "^libgcc_s_seh-1\\.dll$" "^libwinpthread-1\\.dll$"
     PRE_EXCLUDE_REGEXES ".*"
-    DIRECTORIES ${qt_prefix}/bin ${mingw_runtime_dirs})
+    DIRECTORIES ${mingw_runtime_dirs})
+# Debian's build of that runtime keeps its symbols: 22 of libstdc++'s 24 MB.
+install(CODE "set(furnelle_strip [[${CMAKE_STRIP}]])")
+install(CODE [[
+    if(CMAKE_INSTALL_DO_STRIP)
+        file(GLOB runtime_dlls "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib*.dll")
+        foreach(dll IN LISTS runtime_dlls)
+            execute_process(COMMAND ${furnelle_strip} --strip-unneeded ${dll}
+                COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()
+    endif()
+]])
 
+get_filename_component(qt_prefix ${Qt6_DIR}/../../.. ABSOLUTE)
 # Qt is shipped under the LGPLv3 as replaceable DLLs; its licences and those of the code it
 # bundles come with it, as do those of MinGW's runtime.
 install(DIRECTORY ${qt_prefix}/licenses/ DESTINATION licenses/qt)
