@@ -54,6 +54,7 @@ endforeach()
 set(CPACK_GENERATOR NSIS ZIP)
 set(CPACK_SYSTEM_NAME windows-x64)
 set(CPACK_PACKAGE_FILE_NAME furnelle-${PROJECT_VERSION}-windows-x64)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/windows-cpack.cmake)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Furnelle)
 set(CPACK_PACKAGE_EXECUTABLES furnelle Furnelle)
 # The zip opens into one folder named after it.
@@ -68,5 +69,5 @@ set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/ui/pictures/furnelle.ico)
 set(CPACK_NSIS_URL_INFO_ABOUT ${CPACK_PACKAGE_HOMEPAGE_URL})
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
-# A 64-bit installer, so that a 64-bit Wine runs it too; it must be chosen before the script.
-set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS "-XTarget amd64-unicode")
+# A 64-bit installer, so that a 64-bit Wine runs it too.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
