@@ -15,14 +15,8 @@ install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QJpegPlugin
 # What those need of MinGW's C++ runtime, read from the files themselves (Windows compares DLL
 # names without case, so CMake reads them in lower case); the other DLLs are Windows' own. With
 # MSVC, windeployqt adds its runtime.
-set(mingw_runtime_dirs)
 if(MINGW)
-    foreach(dll libstdc++-6.dll libwinpthread-1.dll)
-        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-            OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-        get_filename_component(dir ${path} DIRECTORY)
-        list(APPEND mingw_runtime_dirs ${dir})
-    endforeach()
+    include(${PROJECT_SOURCE_DIR}/cmake/MingwRuntime.cmake)
 endif()
 if(CMAKE_CROSSCOMPILING)
     set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
@@ -32,7 +26,7 @@ endif()
 install(RUNTIME_DEPENDENCY_SET furnelle_dlls DESTINATION .
     PRE_INCLUDE_REGEXES "^libstdc\\+\\+-6\\.dll$" "^libgcc_s_seh-1\\.dll$" "^libwinpthread-1\\.dll$"
     PRE_EXCLUDE_REGEXES ".*"
-    DIRECTORIES ${mingw_runtime_dirs})
+    DIRECTORIES ${FURNELLE_MINGW_RUNTIME_DIRS})
 # Debian's build of that runtime keeps its symbols: 22 of libstdc++'s 24 MB.
 install(CODE "set(furnelle_strip [[${CMAKE_STRIP}]])")
 install(CODE [[
@@ -47,8 +41,8 @@ install(CODE [[
 
 get_filename_component(qt_prefix ${Qt6_DIR}/../../.. ABSOLUTE)
 # Qt is shipped under the LGPLv3 as replaceable DLLs; its licences and those of the code it
-# bundles come with it, as do those of MinGW's runtime.
-# scripts/build-qt-windows.sh puts them into its Qt; an installed Qt kit keeps them elsewhere.
+# bundles come with it, as do those of MinGW's runtime. scripts/build-qt-windows.sh puts Qt's
+# into the Qt it builds; an installed Qt kit keeps them elsewhere.
 if(EXISTS ${qt_prefix}/licenses)
     install(DIRECTORY ${qt_prefix}/licenses/ DESTINATION licenses/qt)
 endif()

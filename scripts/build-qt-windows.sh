@@ -97,7 +97,9 @@ apt_options=(
 )
 apt-get -qq "${apt_options[@]}" update
 (cd "$work" && apt-get -qq "${apt_options[@]}" source --download-only "qt6-base=$version")
-dpkg-source --no-check -x "$work"/qt6-base_*.dsc "$work/source" >/dev/null
+# apt has checked the files against the archive's signed index.
+dpkg-source --no-check -x "$work"/qt6-base_*.dsc "$work/source" >"$work/unpack.log" 2>&1 ||
+    { cat "$work/unpack.log" >&2; exit 1; }
 
 say "configuring"
 printf '%s\n' "$toolchain" >"$work/toolchain.cmake"
