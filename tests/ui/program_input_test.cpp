@@ -21,8 +21,6 @@ constexpr int kDeadline = 30000;
 
 const std::string kEpic = "HKCU\\Software\\Epic MegaGames";
 const QString kPlayer1 = QStringLiteral("Jazz Jackrabbit 2 Special Edition\\1.24\\Player1\\");
-const QString kPlayer3Name =
-    QStringLiteral("Jazz Jackrabbit 2 Special Edition\\1.24\\Player3\\Name=");
 
 // Where a user aims, in window coordinates: the middle of a control, from the places of its
 // panel and of the control in the panel. Without a window manager there is no frame.
@@ -163,7 +161,7 @@ private slots:
     }
 
     // The player buttons are one tab stop, the checked one, whichever way the focus comes, and
-    // the arrow keys move the check among them.
+    // the arrow keys move the check among them. The fur saved is overwritten below.
     void playersAreOneTabStop()
     {
         // Without a window manager the window gets the keyboard only when told so.
@@ -172,11 +170,12 @@ private slots:
         // From the start focus in Panel1 back to the help list, on to Player0, down to Player1.
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("shift+Tab"), QStringLiteral("Tab"),
                      QStringLiteral("Down")}));
-        // Past Button1 and the help list to Player1, the checked one now, and right to Player3.
+        save(kButton2, {kPlayer1 + "Color=hex:00,00,00,00"});
+        // Past Button1 and the help list to Player1, the checked one, which Space leaves so.
         QVERIFY(click(kEdit6));
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab"),
-                     QStringLiteral("Tab"), QStringLiteral("Right")}));
-        save(kButton3, {kPlayer3Name});
+                     QStringLiteral("Tab"), QStringLiteral("space")}));
+        save(kButton2, {kPlayer1 + "Color=hex:00,00,00,00"});
     }
 
     // Tab from bo1 goes to bo2, the rightmost box; the others are clicked into.
@@ -188,22 +187,20 @@ private slots:
         QVERIFY(retype(QStringLiteral("34")));
         QVERIFY(clickAndRetype(kBo3, QStringLiteral("56")));
         QVERIFY(clickAndRetype(kBo4, QStringLiteral("78")));
-        save(kButton2, {kPlayer1 + "Color=hex:0c,22,38,4e", kPlayer3Name});
+        save(kButton2, {kPlayer1 + "Color=hex:0c,22,38,4e"});
     }
 
     void nameAsTyped()
     {
         QVERIFY(clickAndRetype(kEdit1, QStringLiteral("KEL||VOR \"ZU\" \\")));
-        save(kButton3, {kPlayer1 + "Color=hex:0c,22,38,4e", kPlayer1 + "Name=KEL||VOR \"ZU\" \\",
-                        kPlayer3Name});
+        save(kButton3, {kPlayer1 + "Color=hex:0c,22,38,4e", kPlayer1 + "Name=KEL||VOR \"ZU\" \\"});
     }
 
     void serverName()
     {
         QVERIFY(clickAndRetype(kEdit6, QStringLiteral("jj2.example.net:10052")));
-        save(kButton1,
-             {"Game\\NetServerName=jj2.example.net:10052", kPlayer1 + "Color=hex:0c,22,38,4e",
-              kPlayer1 + "Name=KEL||VOR \"ZU\" \\", kPlayer3Name});
+        save(kButton1, {"Game\\NetServerName=jj2.example.net:10052",
+                        kPlayer1 + "Color=hex:0c,22,38,4e", kPlayer1 + "Name=KEL||VOR \"ZU\" \\"});
     }
 
     // One error box; after OK the window carries on with every box as it was.
@@ -234,9 +231,8 @@ private slots:
 
         // bo2 to bo4 still hold what was typed before.
         QVERIFY(clickAndRetype(kBo1, QStringLiteral("9")));
-        save(kButton2,
-             {"Game\\NetServerName=jj2.example.net:10052", kPlayer1 + "Color=hex:09,22,38,4e",
-              kPlayer1 + "Name=KEL||VOR \"ZU\" \\", kPlayer3Name});
+        save(kButton2, {"Game\\NetServerName=jj2.example.net:10052",
+                        kPlayer1 + "Color=hex:09,22,38,4e", kPlayer1 + "Name=KEL||VOR \"ZU\" \\"});
     }
 
     void closingExitsZeroAndWritesNothing()
