@@ -258,21 +258,19 @@ private:
         }
         if (HasGameSection(user_reg.get(), static_cast<std::size_t>(user_reg_info.st_size)) ||
             HasGameProgram(folder / "drive_c"))
-            found_.push_back({folder, user_reg_info.st_mtim});
+            found_.push_back({folder, fs::last_write_time(folder / "user.reg", ignored_)});
     }
 
     fs::path home_;
     std::set<std::pair<dev_t, ino_t>> seen_;
     std::vector<GamePrefix> found_;
+    std::error_code ignored_;
 };
 
 bool Newer(const GamePrefix &a, const GamePrefix &b)
 {
-    const auto key = [](const GamePrefix &p) {
-        return std::pair(p.user_reg_written.tv_sec, p.user_reg_written.tv_nsec);
-    };
-    if (key(a) != key(b))
-        return key(a) > key(b);
+    if (a.user_reg_written != b.user_reg_written)
+        return a.user_reg_written > b.user_reg_written;
     return a.path < b.path;
 }
 

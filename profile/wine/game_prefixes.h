@@ -1,6 +1,5 @@
 #pragma once
 
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -9,7 +8,7 @@ namespace profile::wine {
 
 struct GamePrefix {
     std::filesystem::path path;
-    timespec user_reg_written{};
+    std::filesystem::file_time_type user_reg_written;
 };
 
 // The prefixes under `home` that hold the game, newest user.reg first: those at the places of

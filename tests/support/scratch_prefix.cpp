@@ -27,9 +27,12 @@ void QuietWine()
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
 }
 
+} // namespace
+
 // Made once per build tree; a lock keeps parallel test processes from racing to make it.
 fs::path TemplatePrefix()
 {
+    QuietWine();
     fs::create_directories(kTestRoot);
     const fs::path templ = kTestRoot / "template";
     const int lock =
@@ -52,28 +55,50 @@ fs::path TemplatePrefix()
     return templ;
 }
 
-} // namespace
+void CopyTemplatePrefix(const fs::path &target)
+{
+    const fs::path templ = TemplatePrefix();
+    fs::create_directories(target);
+    // drive_c is large and Wine only reads it here, so hard links do; the registry files are
+    // real copies because Wine rewrites a multiply-linked file in place.
+    if (RunProcess({"cp", "-al", (templ / "drive_c").string(), target.string()}) != 0)
+        throw std::runtime_error("cannot copy the template prefix");
+    for (const fs::directory_entry &entry : fs::directory_iterator(templ)) {
+        if (entry.path().filename() != "drive_c")
+            fs::copy(entry.path(), target / entry.path().filename(),
+                     fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+}
+
+std::string ExportRaw(const fs::path &prefix, const std::string &key)
+{
+    const char *old = std::getenv("WINEPREFIX");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("WINEPREFIX", prefix.c_str(), 1);
+    const fs::path file = prefix / "export.reg";
+    fs::remove(file);
+    const int status = RunProcess({"wine", "reg", "export", key, file.string(), "/y"},
+                                  (prefix / "export.log").string());
+    RunProcess({"wineserver", "-w"});
+    if (saved)
+        setenv("WINEPREFIX", saved->c_str(), 1);
+    else
+        unsetenv("WINEPREFIX");
+    if (status != 0)
+        return {};
+    return ReadFile(file);
+}
 
 ScratchPrefix::ScratchPrefix()
 {
     if (const char *old = std::getenv("WINEPREFIX"))
         saved_prefix_ = old;
     QuietWine();
-    const fs::path templ = TemplatePrefix();
-
     std::string dir = (kTestRoot / "scratch-XXXXXX").string();
     if (mkdtemp(dir.data()) == nullptr)
         throw std::runtime_error("cannot make a scratch prefix");
     path_ = dir;
-    // drive_c is large and Wine only reads it here, so hard links do; the registry files are
-    // real copies because Wine rewrites a multiply-linked file in place.
-    if (RunProcess({"cp", "-al", (templ / "drive_c").string(), path_.string()}) != 0)
-        throw std::runtime_error("cannot copy the template prefix");
-    for (const fs::directory_entry &entry : fs::directory_iterator(templ)) {
-        if (entry.path().filename() != "drive_c")
-            fs::copy(entry.path(), path_ / entry.path().filename(),
-                     fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    }
+    CopyTemplatePrefix(path_);
     setenv("WINEPREFIX", path_.c_str(), 1);
 }
 
@@ -104,14 +129,7 @@ void ScratchPrefix::writeUserReg(const std::string &text) const
 
 std::string ScratchPrefix::exportRaw(const std::string &key) const
 {
-    const fs::path file = path_ / "export.reg";
-    fs::remove(file);
-    const int status = RunProcess({"wine", "reg", "export", key, file.string(), "/y"},
-                                  (path_ / "export.log").string());
-    RunProcess({"wineserver", "-w"});
-    if (status != 0)
-        return {};
-    return ReadFile(file);
+    return ExportRaw(path_, key);
 }
 
 RegKeys ScratchPrefix::exportKey(const std::string &key) const
