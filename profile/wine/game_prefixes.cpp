@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,29 +44,33 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lower)
     return std::ranges::equal(text, lower, [](char a, char b) { return Lower(a) == b; });
 }
 
-UniqueFd OpenRegularFile(const fs::path &path, struct stat &info)
+// A file or folder relative to an open folder (`at`), or to the working folder for AT_FDCWD
+// and absolute paths. O_NONBLOCK: a FIFO in the way must not hang the save.
+UniqueFd OpenAt(int at, const std::string &relative, int flags = 0)
 {
-    // O_NONBLOCK: a FIFO in the way must not hang the save.
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return {};
-    return fd;
+    return UniqueFd(openat(at, relative.empty() ? "." : relative.c_str(),
+                           O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags));
 }
 
-std::string ReadConfig(const fs::path &path)
+// A launcher's configuration, or empty when it cannot be read or is too large to be one.
+std::string ReadConfig(int at, const std::string &relative)
 {
-    struct stat info {};
-    const UniqueFd fd = OpenRegularFile(path, info);
-    if (!fd || static_cast<std::size_t>(info.st_size) > kConfigLimit)
+    const UniqueFd fd = OpenAt(at, relative);
+    if (!fd)
         return {};
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    std::string text(kConfigLimit + 1, '\0');
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t got = read(fd.get(), text.data() + done, text.size() - done);
         if (got <= 0)
             break;
         done += static_cast<std::size_t>(got);
+        // A regular file gives all it has at once; asking again only to hear "end" costs time.
+        if (done < kBlock)
+            break;
     }
+    if (done > kConfigLimit)
+        return {};
     text.resize(done);
     return text;
 }
@@ -81,8 +86,9 @@ bool HasGameSection(int fd, std::size_t size)
     std::size_t total = 0;
     while (total < size) {
         const std::size_t start = buffer.size();
-        buffer.resize(start + kBlock);
-        const ssize_t got = read(fd, buffer.data() + start, kBlock);
+        const std::size_t want = std::min(kBlock, size - total);
+        buffer.resize(start + want);
+        const ssize_t got = read(fd, buffer.data() + start, want);
         if (got <= 0)
             return false;
         total += static_cast<std::size_t>(got);
@@ -108,19 +114,41 @@ struct DirCloser {
     void operator()(DIR *dir) const { closedir(dir); }
 };
 
-// Calls `each(name, is_directory)` for the entries of `folder`; does nothing when it cannot be
-// read. The type is only a hint here (an unknown one counts as both).
-template <typename Each> void ForEachEntry(const fs::path &folder, Each &&each)
-{
-    const std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-    if (!dir)
-        return;
-    while (const dirent *entry = readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        each(name, entry->d_type);
+// An open folder, listed by ForEach; empty when it cannot be read.
+class Folder {
+public:
+    Folder(int at, const std::string &relative)
+    {
+        UniqueFd fd = OpenAt(at, relative, O_DIRECTORY);
+        if (!fd)
+            return;
+        dir_.reset(fdopendir(fd.get()));
+        if (dir_)
+            fd.release();
     }
+
+    explicit operator bool() const { return dir_ != nullptr; }
+    int fd() const { return dirfd(dir_.get()); }
+
+    // Calls `each(name, type)` for every entry; the type is only a hint (DT_UNKNOWN, DT_LNK).
+    template <typename Each> void ForEach(Each &&each) const
+    {
+        if (!dir_)
+            return;
+        while (const dirent *entry = readdir(dir_.get())) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..")
+                each(std::string(name), entry->d_type);
+        }
+    }
+
+private:
+    std::unique_ptr<DIR, DirCloser> dir_;
+};
+
+std::string Joined(const std::string &a, std::string_view b)
+{
+    return a.empty() ? std::string(b) : a + "/" + std::string(b);
 }
 
 bool MayBeDirectory(unsigned char type)
@@ -128,22 +156,41 @@ bool MayBeDirectory(unsigned char type)
     return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
 }
 
-bool HoldsProgram(const fs::path &folder)
+bool IsOneOf(std::string_view name, std::span<const std::string_view> names)
+{
+    return std::ranges::find(names, name) != names.end();
+}
+
+// The first folder names of the install folders, which C:\ lists among its own.
+bool IsInstallFolderStart(std::string_view name)
+{
+    return std::ranges::any_of(InstallFolders(), [&](std::string_view folder) {
+        return !folder.empty() && folder.substr(0, folder.find('/')) == name;
+    });
+}
+
+bool HoldsProgram(int at, const std::string &relative)
 {
     bool found = false;
-    ForEachEntry(folder, [&](std::string_view name, unsigned char type) {
+    Folder(at, relative).ForEach([&](const std::string &name, unsigned char type) {
         found = found || (type != DT_DIR && EqualsIgnoringCase(name, kGameProgram));
     });
     return found;
 }
 
-bool HasGameProgram(const fs::path &drive_c)
+bool HasGameProgram(int prefix, const std::string &relative)
 {
+    const Folder drive_c(prefix, Joined(relative, "drive_c"));
+    if (!drive_c)
+        return false;
     for (const std::string_view folder : InstallFolders()) {
-        const fs::path base = drive_c / folder;
+        const Folder base(drive_c.fd(), std::string(folder));
         bool found = false;
-        ForEachEntry(base, [&](std::string_view name, unsigned char type) {
-            found = found || (MayBeDirectory(type) && HoldsProgram(base / name));
+        base.ForEach([&](const std::string &name, unsigned char type) {
+            if (found || !MayBeDirectory(type) || IsOneOf(name, WineFolders()) ||
+                (folder.empty() && IsInstallFolderStart(name)))
+                return;
+            found = HoldsProgram(base.fd(), name);
         });
         if (found)
             return true;
@@ -162,21 +209,25 @@ public:
     {
         std::string_view pattern = place.pattern;
         const std::size_t slash = pattern.find('/');
-        fs::path base = Root(pattern.substr(0, slash));
+        const fs::path root = Root(pattern.substr(0, slash));
         pattern = slash == std::string_view::npos ? std::string_view() : pattern.substr(slash + 1);
-        Expand(base, pattern, [&](const fs::path &found) {
-            switch (place.kind) {
-            case PlaceKind::Prefix:
-                Consider(found, true);
-                break;
-            case PlaceKind::LutrisGames:
-                LutrisGame(found);
-                break;
-            case PlaceKind::SteamRoot:
-                SteamRoot(found);
-                break;
-            }
-        });
+        const Folder base(AT_FDCWD, root.string());
+        if (!base)
+            return;
+        Expand(base.fd(), root, {}, pattern,
+               [&](int at, const fs::path &at_path, const std::string &relative) {
+                   switch (place.kind) {
+                   case PlaceKind::Prefix:
+                       Consider(at, at_path, relative, place.proton_inside);
+                       break;
+                   case PlaceKind::LutrisGames:
+                       LutrisGame(ReadConfig(at, relative));
+                       break;
+                   case PlaceKind::SteamRoot:
+                       SteamRoot(at, at_path, relative);
+                       break;
+                   }
+               });
     }
 
     std::vector<GamePrefix> Take() { return std::move(found_); }
@@ -196,69 +247,81 @@ private:
         return home_;
     }
 
+    // Calls `found(at, root, match)` for each match of `pattern` under `relative` of the open
+    // folder `at`, whose path is `root`; `match` is relative to the `at` and `root` it is given
+    // with. Literal components are opened together, in one call.
     template <typename Found>
-    void Expand(const fs::path &base, std::string_view pattern, Found &&found)
+    void Expand(int at, const fs::path &root, const std::string &relative, std::string_view pattern,
+                Found &&found)
     {
+        std::string literal = relative;
+        while (!pattern.empty() && !pattern.starts_with('*')) {
+            const std::size_t slash = pattern.find('/');
+            literal = Joined(literal, pattern.substr(0, slash));
+            pattern =
+                slash == std::string_view::npos ? std::string_view() : pattern.substr(slash + 1);
+        }
         if (pattern.empty()) {
-            found(base);
+            found(at, root, literal);
             return;
         }
         const std::size_t slash = pattern.find('/');
-        const std::string_view component = pattern.substr(0, slash);
+        const std::string_view suffix = pattern.substr(0, slash).substr(1);
         const std::string_view rest =
             slash == std::string_view::npos ? std::string_view() : pattern.substr(slash + 1);
-        if (!component.starts_with('*')) {
-            Expand(base / component, rest, found);
-            return;
-        }
-        const std::string_view suffix = component.substr(1);
-        ForEachEntry(base, [&](std::string_view name, unsigned char type) {
+        const Folder folder(at, literal);
+        const fs::path folder_path = root / literal;
+        folder.ForEach([&](const std::string &name, unsigned char type) {
             if (name.ends_with(suffix) && (rest.empty() || MayBeDirectory(type)))
-                Expand(base / name, rest, found);
+                Expand(folder.fd(), folder_path, name, rest, found);
         });
     }
 
-    void LutrisGame(const fs::path &config)
+    void LutrisGame(const std::string &config)
     {
-        std::string prefix = LutrisGamePrefix(ReadConfig(config));
+        const std::string prefix = LutrisGamePrefix(config);
         if (prefix.starts_with("~/"))
-            Consider(home_ / prefix.substr(2), true);
+            Consider(AT_FDCWD, {}, (home_ / prefix.substr(2)).string(), false);
         else if (prefix.starts_with('/'))
-            Consider(prefix, true);
+            Consider(AT_FDCWD, {}, prefix, false);
     }
 
-    void SteamRoot(const fs::path &root)
+    void SteamRoot(int at, const fs::path &root, const std::string &relative)
     {
-        std::vector<fs::path> libraries{root};
-        for (const std::string &folder :
-             SteamLibraryFolders(ReadConfig(root / "steamapps/libraryfolders.vdf"))) {
+        const auto compatdata = [&](int library, const fs::path &path, const std::string &rel) {
+            Expand(library, path, Joined(rel, "steamapps/compatdata"), "*/pfx",
+                   [&](int prefix_at, const fs::path &prefix_root, const std::string &prefix) {
+                       Consider(prefix_at, prefix_root, prefix, false);
+                   });
+        };
+        compatdata(at, root, relative);
+        for (const std::string &folder : SteamLibraryFolders(
+                 ReadConfig(at, Joined(relative, "steamapps/libraryfolders.vdf")))) {
             if (folder.starts_with('/'))
-                libraries.emplace_back(folder);
-        }
-        for (const fs::path &library : libraries) {
-            Expand(library / "steamapps/compatdata", "*/pfx",
-                   [&](const fs::path &prefix) { Consider(prefix, false); });
+                compatdata(AT_FDCWD, {}, folder);
         }
     }
 
-    // `proton_too`: a folder without user.reg may be one that Proton was given, with the
-    // prefix in its "pfx".
-    void Consider(const fs::path &folder, bool proton_too)
+    // The folder `relative` of the open folder `at`, whose path is `root`.
+    void Consider(int at, const fs::path &root, const std::string &relative, bool proton_inside)
     {
+        const UniqueFd user_reg = OpenAt(at, Joined(relative, "user.reg"));
         struct stat info {};
-        if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        if (!user_reg) {
+            if (proton_inside)
+                Consider(at, root, Joined(relative, "pfx"), false);
+            return;
+        }
+        // A prefix reached by two ways (a link, a configuration naming a folder also looked
+        // in) has one user.reg.
+        if (fstat(user_reg.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
             !seen_.emplace(info.st_dev, info.st_ino).second)
             return;
-        struct stat user_reg_info {};
-        const UniqueFd user_reg = OpenRegularFile(folder / "user.reg", user_reg_info);
-        if (!user_reg) {
-            if (proton_too)
-                Consider(folder / "pfx", false);
-            return;
+        if (HasGameSection(user_reg.get(), static_cast<std::size_t>(info.st_size)) ||
+            HasGameProgram(at, relative)) {
+            const fs::path path = root.empty() ? fs::path(relative) : root / relative;
+            found_.push_back({path, fs::last_write_time(path / "user.reg", ignored_)});
         }
-        if (HasGameSection(user_reg.get(), static_cast<std::size_t>(user_reg_info.st_size)) ||
-            HasGameProgram(folder / "drive_c"))
-            found_.push_back({folder, fs::last_write_time(folder / "user.reg", ignored_)});
     }
 
     fs::path home_;

@@ -20,8 +20,8 @@ constexpr std::array kPlaces{
                 LutrisGames},
     PrefixPlace{"Lutris (Flatpak)", "~/.var/app/net.lutris.Lutris/config/lutris/games/*.yml",
                 LutrisGames},
-    PrefixPlace{"Heroic", "~/Games/Heroic/Prefixes/*/*", Prefix},
-    PrefixPlace{"Heroic", "~/Games/Heroic/Prefixes/*", Prefix},
+    PrefixPlace{"Heroic", "~/Games/Heroic/Prefixes/*/*", Prefix, true},
+    PrefixPlace{"Heroic", "~/Games/Heroic/Prefixes/*", Prefix, true},
     PrefixPlace{"Bottles", "$XDG_DATA_HOME/bottles/bottles/*", Prefix},
     PrefixPlace{"Bottles (Flatpak)", "~/.var/app/com.usebottles.bottles/data/bottles/bottles/*",
                 Prefix},
@@ -50,6 +50,13 @@ constexpr std::array<std::string_view, 7> kInstallFolders{
     "Program Files (x86)/GOG Galaxy/Games",
 };
 
+constexpr std::array<std::string_view, 7> kWineFolders{
+    "windows",           "users",
+    "ProgramData",       "Common Files",
+    "Internet Explorer", "Windows Media Player",
+    "Windows NT",
+};
+
 } // namespace
 
 std::span<const PrefixPlace> PrefixPlaces()
@@ -60,6 +67,11 @@ std::span<const PrefixPlace> PrefixPlaces()
 std::span<const std::string_view> InstallFolders()
 {
     return kInstallFolders;
+}
+
+std::span<const std::string_view> WineFolders()
+{
+    return kWineFolders;
 }
 
 } // namespace profile::wine

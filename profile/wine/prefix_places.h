@@ -20,6 +20,9 @@ struct PrefixPlace {
     std::string_view launcher;
     std::string_view pattern;
     PlaceKind kind;
+    // A matched folder without user.reg may be one that Proton was given, with the prefix in
+    // its "pfx".
+    bool proton_inside = false;
 };
 
 // Every place looked in, in the order a prefix found at two of them is named by the first.
@@ -27,5 +30,8 @@ std::span<const PrefixPlace> PrefixPlaces();
 
 // Folders of drive_c, relative to it, whose subfolders are where installers put a game.
 std::span<const std::string_view> InstallFolders();
+
+// Folders that Wine itself makes in drive_c and its Program Files, where no game is installed.
+std::span<const std::string_view> WineFolders();
 
 } // namespace profile::wine
