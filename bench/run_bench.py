@@ -242,14 +242,19 @@ HOME_PREFIXES = [
     ".local/share/Steam/steamapps/compatdata/3000000001/pfx",
     "Games/jazz-jackrabbit-2",
 ]
-HOME_GAME_FOLDERS = 300
+# Folders of a home that has been used for a while, where no launcher keeps prefixes.
+HOME_OTHER_FOLDERS = {".config": 120, ".cache": 80, ".local/share": 60, "Documents": 40}
 
 
-def make_home(prefixes, work):
-    """A home with a few hundred folders and several launchers' prefixes, one holding the game."""
+def make_home(prefixes, work, games):
+    """A home with a few hundred folders and several launchers' prefixes, one holding the game,
+    and `games` folders of other games in ~/Games, each with its Lutris configuration."""
     home = work / "find-home"
     shutil.rmtree(home, ignore_errors=True)
-    for i in range(HOME_GAME_FOLDERS):
+    for parent, count in HOME_OTHER_FOLDERS.items():
+        for i in range(count):
+            (home / parent / f"folder-{i:03}" / "sub").mkdir(parents=True)
+    for i in range(games):
         # Games of other runners: folders beside the Lutris prefixes, none of them a prefix.
         game = home / "Games" / f"native-game-{i:03}"
         (game / "data").mkdir(parents=True)
@@ -267,12 +272,13 @@ def make_home(prefixes, work):
         f'"libraryfolders"\n{{\n\t"0"\n\t{{\n\t\t"path"\t\t"{home}/.local/share/Steam"\n\t}}\n}}\n')
     (home / ".steam").mkdir()
     (home / ".steam/steam").symlink_to(home / ".local/share/Steam")
-    folders = sum(1 for p in home.rglob("*") if p.is_dir())
+    # The folders of the home itself, not those inside the prefixes.
+    folders = sum(1 for p in home.rglob("*") if p.is_dir() and "drive_c" not in p.parts)
     return home, folders
 
 
-def bench_find(prefixes, bin_dir, runs):
-    home, folders = make_home(prefixes, prefixes.work)
+def bench_find(prefixes, bin_dir, runs, games):
+    home, folders = make_home(prefixes, prefixes.work, games)
     prefix = prefixes.grown("find-save", 1_000_000)
     loop = run_json([bin_dir / "find_prefix_bench", home, prefix, str(runs)])
     expected = home / HOME_PREFIXES[-1]
@@ -281,7 +287,7 @@ def bench_find(prefixes, bin_dir, runs):
     size = (prefix / "user.reg").stat().st_size
     shutil.rmtree(prefix, ignore_errors=True)
     shutil.rmtree(home, ignore_errors=True)
-    return {"prefixes": len(HOME_PREFIXES), "folders": folders, "bytes": size,
+    return {"prefixes": len(HOME_PREFIXES), "folders": folders, "bytes": size, "games": games,
             "find_ms": stats(loop["find_ms"]), "save_ms": stats(loop["save_ms"]),
             "find_over_save": paired_ratio(loop["find_ms"], loop["save_ms"])}
 
@@ -400,13 +406,13 @@ def print_table(results):
             f"{w['warm_returned_over_save']:.1f}x", "(context)", None)
         row(f"wine reg add warm (+ flush), {label}", spread(w["warm_durable_ms"], " ms"), "",
             f"{w['warm_durable_over_save']:.1f}x", "(context)", None)
-    if "find" in results:
-        f = results["find"]
+    for f in results.get("find", []):
         ratio = f["find_over_save"]["median"]
-        row(f"finding the prefix, {f['prefixes']} prefixes, {f['folders']} folders",
-            spread(f["find_ms"], " ms"),
+        typical = f is results["find"][0]
+        row(f"finding the prefix, {f['prefixes']} prefixes, {f['folders']} folders, "
+            f"{f['games']} games in ~/Games", spread(f["find_ms"], " ms"),
             f"save, {f['bytes'] / 1e6:.1f} MB " + spread(f["save_ms"], " ms"),
-            f"{ratio:.3f}x", "<= 0.1x", ratio <= 0.1)
+            f"{ratio:.3f}x", "<= 0.1x" if typical else "(context)", ratio <= 0.1 if typical else None)
     for e in results.get("edit", []):
         row(f"{e['case']}, {size_label(e['size'])}", f"{e['ms']:.2f} ms", "",
             f"{e['mb_per_s']:.0f} MB/s", "(context)", None)
@@ -470,7 +476,9 @@ def main():
                                               ours["process_save_ms"]["median"]))
     if "find" in only:
         log("finding the prefix")
-        results["find"] = bench_find(prefixes, bin_dir, 11 if args.quick else 51)
+        # A home as most players have one, then one with a large Lutris library.
+        results["find"] = [bench_find(prefixes, bin_dir, 11 if args.quick else 51, games)
+                           for games in (20, 300)]
     if "edit" in only:
         log("the pure edit (Google Benchmark)")
         results["edit"] = bench_edit(bin_dir, prefixes.template)

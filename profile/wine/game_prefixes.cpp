@@ -8,11 +8,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 #include <span>
@@ -58,15 +61,16 @@ std::string ReadConfig(int at, const std::string &relative)
     const UniqueFd fd = OpenAt(at, relative);
     if (!fd)
         return {};
-    std::string text(kConfigLimit + 1, '\0');
+    std::string text;
     std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t got = read(fd.get(), text.data() + done, text.size() - done);
+    while (done <= kConfigLimit) {
+        text.resize(done + kBlock);
+        const ssize_t got = read(fd.get(), text.data() + done, kBlock);
         if (got <= 0)
             break;
         done += static_cast<std::size_t>(got);
         // A regular file gives all it has at once; asking again only to hear "end" costs time.
-        if (done < kBlock)
+        if (static_cast<std::size_t>(got) < kBlock)
             break;
     }
     if (done > kConfigLimit)
@@ -110,40 +114,48 @@ bool HasGameSection(int fd, std::size_t size)
     return false;
 }
 
-struct DirCloser {
-    void operator()(DIR *dir) const { closedir(dir); }
-};
-
 // An open folder, listed by ForEach; empty when it cannot be read.
 class Folder {
 public:
     Folder(int at, const std::string &relative)
+        : fd_(OpenAt(at, relative, O_DIRECTORY))
     {
-        UniqueFd fd = OpenAt(at, relative, O_DIRECTORY);
-        if (!fd)
-            return;
-        dir_.reset(fdopendir(fd.get()));
-        if (dir_)
-            fd.release();
     }
 
-    explicit operator bool() const { return dir_ != nullptr; }
-    int fd() const { return dirfd(dir_.get()); }
+    explicit operator bool() const { return static_cast<bool>(fd_); }
+    int fd() const { return fd_.get(); }
 
     // Calls `each(name, type)` for every entry; the type is only a hint (DT_UNKNOWN, DT_LNK).
+    // getdents64 itself rather than readdir, which asks the kernel twice more per folder.
     template <typename Each> void ForEach(Each &&each) const
     {
-        if (!dir_)
+        if (!fd_)
             return;
-        while (const dirent *entry = readdir(dir_.get())) {
-            const std::string_view name = entry->d_name;
-            if (name != "." && name != "..")
-                each(std::string(name), entry->d_type);
+        alignas(8) std::array<char, 16384> buffer;
+        for (;;) {
+            const long got = syscall(SYS_getdents64, fd_.get(), buffer.data(), buffer.size());
+            if (got <= 0)
+                return;
+            for (long at = 0; at < got;) {
+                const auto *entry = reinterpret_cast<const LinuxDirent *>(buffer.data() + at);
+                const std::string_view name = entry->name;
+                if (name != "." && name != "..")
+                    each(std::string(name), entry->type);
+                at += entry->length;
+            }
         }
     }
 
 private:
-    std::unique_ptr<DIR, DirCloser> dir_;
+    struct LinuxDirent {
+        std::uint64_t inode;
+        std::int64_t offset;
+        unsigned short length;
+        unsigned char type;
+        char name[1];
+    };
+
+    UniqueFd fd_;
 };
 
 std::string Joined(const std::string &a, std::string_view b)
@@ -161,14 +173,6 @@ bool IsOneOf(std::string_view name, std::span<const std::string_view> names)
     return std::ranges::find(names, name) != names.end();
 }
 
-// The first folder names of the install folders, which C:\ lists among its own.
-bool IsInstallFolderStart(std::string_view name)
-{
-    return std::ranges::any_of(InstallFolders(), [&](std::string_view folder) {
-        return !folder.empty() && folder.substr(0, folder.find('/')) == name;
-    });
-}
-
 bool HoldsProgram(int at, const std::string &relative)
 {
     bool found = false;
@@ -178,24 +182,37 @@ bool HoldsProgram(int at, const std::string &relative)
     return found;
 }
 
+bool LeadsToInstallFolder(const std::string &path)
+{
+    return std::ranges::any_of(InstallFolders(), [&](std::string_view folder) {
+        return folder.size() > path.size() && folder.starts_with(path) &&
+               folder[path.size()] == '/';
+    });
+}
+
+// Whether a game folder in `folder` (whose path relative to drive_c is `path`) holds the
+// program. Install folders are walked into only as they are listed, so that one a prefix does
+// not have costs nothing.
+bool InstallFolderHolds(const Folder &folder, const std::string &path)
+{
+    const bool games_here = IsOneOf(path, InstallFolders());
+    bool found = false;
+    folder.ForEach([&](const std::string &name, unsigned char type) {
+        if (found || !MayBeDirectory(type) || IsOneOf(name, WineFolders()))
+            return;
+        const std::string below = Joined(path, name);
+        if (IsOneOf(below, InstallFolders()) || LeadsToInstallFolder(below))
+            found = InstallFolderHolds(Folder(folder.fd(), name), below);
+        else if (games_here)
+            found = HoldsProgram(folder.fd(), name);
+    });
+    return found;
+}
+
 bool HasGameProgram(int prefix, const std::string &relative)
 {
     const Folder drive_c(prefix, Joined(relative, "drive_c"));
-    if (!drive_c)
-        return false;
-    for (const std::string_view folder : InstallFolders()) {
-        const Folder base(drive_c.fd(), std::string(folder));
-        bool found = false;
-        base.ForEach([&](const std::string &name, unsigned char type) {
-            if (found || !MayBeDirectory(type) || IsOneOf(name, WineFolders()) ||
-                (folder.empty() && IsInstallFolderStart(name)))
-                return;
-            found = HoldsProgram(base.fd(), name);
-        });
-        if (found)
-            return true;
-    }
-    return false;
+    return drive_c && InstallFolderHolds(drive_c, "");
 }
 
 class Search {
@@ -211,10 +228,10 @@ public:
         const std::size_t slash = pattern.find('/');
         const fs::path root = Root(pattern.substr(0, slash));
         pattern = slash == std::string_view::npos ? std::string_view() : pattern.substr(slash + 1);
-        const Folder base(AT_FDCWD, root.string());
-        if (!base)
+        const int base = RootFolder(root);
+        if (base < 0)
             return;
-        Expand(base.fd(), root, {}, pattern,
+        Expand(base, root, {}, pattern,
                [&](int at, const fs::path &at_path, const std::string &relative) {
                    switch (place.kind) {
                    case PlaceKind::Prefix:
@@ -233,6 +250,15 @@ public:
     std::vector<GamePrefix> Take() { return std::move(found_); }
 
 private:
+    // The home and the XDG folders, each opened once for all places.
+    int RootFolder(const fs::path &root)
+    {
+        auto [it, added] = roots_.try_emplace(root.string());
+        if (added)
+            it->second = OpenAt(AT_FDCWD, root.string(), O_DIRECTORY);
+        return it->second ? it->second.get() : -1;
+    }
+
     fs::path Root(std::string_view token) const
     {
         const auto xdg = [&](const char *variable, const char *fallback) {
@@ -325,6 +351,7 @@ private:
     }
 
     fs::path home_;
+    std::map<std::string, UniqueFd> roots_;
     std::set<std::pair<dev_t, ino_t>> seen_;
     std::vector<GamePrefix> found_;
     std::error_code ignored_;
