@@ -8,7 +8,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef __linux__
 #include <sys/syscall.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,11 +128,12 @@ public:
     int fd() const { return fd_.get(); }
 
     // Calls `each(name, type)` for every entry; the type is only a hint (DT_UNKNOWN, DT_LNK).
-    // getdents64 itself rather than readdir, which asks the kernel twice more per folder.
     template <typename Each> void ForEach(Each &&each) const
     {
         if (!fd_)
             return;
+#ifdef __linux__
+        // getdents64 itself rather than readdir, which asks the kernel twice more per folder.
         alignas(8) std::array<char, 16384> buffer;
         for (;;) {
             const long got = syscall(SYS_getdents64, fd_.get(), buffer.data(), buffer.size());
@@ -144,9 +147,25 @@ public:
                 at += entry->length;
             }
         }
+#else
+        const int copy = fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+        const std::unique_ptr<DIR, int (*)(DIR *)> dir(copy < 0 ? nullptr : fdopendir(copy),
+                                                       closedir);
+        if (!dir) {
+            if (copy >= 0)
+                close(copy);
+            return;
+        }
+        while (const dirent *entry = readdir(dir.get())) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..")
+                each(std::string(name), entry->d_type);
+        }
+#endif
     }
 
 private:
+#ifdef __linux__
     struct LinuxDirent {
         std::uint64_t inode;
         std::int64_t offset;
@@ -154,6 +173,7 @@ private:
         unsigned char type;
         char name[1];
     };
+#endif
 
     UniqueFd fd_;
 };
