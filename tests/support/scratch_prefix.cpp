@@ -32,7 +32,6 @@ void QuietWine()
 // Made once per build tree; a lock keeps parallel test processes from racing to make it.
 fs::path TemplatePrefix()
 {
-    QuietWine();
     fs::create_directories(kTestRoot);
     const fs::path templ = kTestRoot / "template";
     const int lock =
@@ -43,10 +42,17 @@ fs::path TemplatePrefix()
         fs::remove_all(templ);
         const fs::path building = kTestRoot / "template.new";
         fs::remove_all(building);
-        setenv("WINEPREFIX", building.c_str(), 1);
+        // Through env(1), so that this process's own WINEPREFIX stays as the caller set it.
+        const std::vector<std::string> wine_env{"env", "WINEPREFIX=" + building.string(),
+                                                "WINEDEBUG=-all",
+                                                "WINEDLLOVERRIDES=mscoree,mshtml="};
+        const auto with_env = [&](std::vector<std::string> argv) {
+            argv.insert(argv.begin(), wine_env.begin(), wine_env.end());
+            return argv;
+        };
         const fs::path log = kTestRoot / "wineboot.log";
-        const int boot = RunProcess({"wineboot", "--init"}, log);
-        RunProcess({"wineserver", "-w"});
+        const int boot = RunProcess(with_env({"wineboot", "--init"}), log);
+        RunProcess(with_env({"wineserver", "-w"}));
         if (boot != 0 || !fs::exists(building / "user.reg"))
             throw std::runtime_error("wineboot --init failed, see " + log.string());
         fs::rename(building, templ);
@@ -72,18 +78,14 @@ void CopyTemplatePrefix(const fs::path &target)
 
 std::string ExportRaw(const fs::path &prefix, const std::string &key)
 {
-    const char *old = std::getenv("WINEPREFIX");
-    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    setenv("WINEPREFIX", prefix.c_str(), 1);
     const fs::path file = prefix / "export.reg";
     fs::remove(file);
-    const int status = RunProcess({"wine", "reg", "export", key, file.string(), "/y"},
-                                  (prefix / "export.log").string());
-    RunProcess({"wineserver", "-w"});
-    if (saved)
-        setenv("WINEPREFIX", saved->c_str(), 1);
-    else
-        unsetenv("WINEPREFIX");
+    const std::string wineprefix = "WINEPREFIX=" + prefix.string();
+    const int status =
+        RunProcess({"env", wineprefix, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=", "wine",
+                    "reg", "export", key, file.string(), "/y"},
+                   (prefix / "export.log").string());
+    RunProcess({"env", wineprefix, "wineserver", "-w"});
     if (status != 0)
         return {};
     return ReadFile(file);
@@ -94,6 +96,7 @@ ScratchPrefix::ScratchPrefix()
     if (const char *old = std::getenv("WINEPREFIX"))
         saved_prefix_ = old;
     QuietWine();
+    TemplatePrefix();
     std::string dir = (kTestRoot / "scratch-XXXXXX").string();
     if (mkdtemp(dir.data()) == nullptr)
         throw std::runtime_error("cannot make a scratch prefix");
