@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -57,49 +58,48 @@ UniqueFd OpenAt(int at, const std::string &relative, int flags = 0)
                            O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags));
 }
 
-// A launcher's configuration, or empty when it cannot be read or is too large to be one.
-std::string ReadConfig(int at, const std::string &relative)
+// A launcher's configuration, read into `buffer` (kept from call to call, so that its memory
+// is not cleared again each time); empty when it cannot be read or is too large to be one.
+std::string_view ReadConfig(int at, const std::string &relative, std::string &buffer)
 {
     const UniqueFd fd = OpenAt(at, relative);
     if (!fd)
         return {};
-    std::string text;
     std::size_t done = 0;
-    while (done <= kConfigLimit) {
-        text.resize(done + kBlock);
-        const ssize_t got = read(fd.get(), text.data() + done, kBlock);
+    for (;;) {
+        if (buffer.size() < done + kBlock)
+            buffer.resize(done + kBlock);
+        const ssize_t got = read(fd.get(), buffer.data() + done, kBlock);
         if (got <= 0)
             break;
         done += static_cast<std::size_t>(got);
+        if (done > kConfigLimit)
+            return {};
         // A regular file gives all it has at once; asking again only to hear "end" costs time.
         if (static_cast<std::size_t>(got) < kBlock)
             break;
     }
-    if (done > kConfigLimit)
-        return {};
-    text.resize(done);
-    return text;
+    return {buffer.data(), done};
 }
 
-// Whether user.reg has the game's key or a key below it. Reads block by block, no further than
-// the size the file had when opened, and stops at the first such section.
-bool HasGameSection(int fd, std::size_t size)
+// Whether user.reg has the game's key or a key below it. Reads block by block into `buffer`,
+// no further than the size the file had when opened, and stops at the first such section.
+bool HasGameSection(int fd, std::size_t size, std::string &buffer)
 {
     // Each block is searched after the last bytes of the one before, so that a header split
     // between two blocks is seen; the leading newline stands for the start of the file.
     const std::size_t keep = kGameSection.size() + 1;
-    std::string buffer = "\n";
+    if (buffer.size() < keep + kBlock)
+        buffer.resize(keep + kBlock);
+    buffer[0] = '\n';
+    std::size_t carried = 1;
     std::size_t total = 0;
     while (total < size) {
-        const std::size_t start = buffer.size();
-        const std::size_t want = std::min(kBlock, size - total);
-        buffer.resize(start + want);
-        const ssize_t got = read(fd, buffer.data() + start, want);
+        const ssize_t got = read(fd, buffer.data() + carried, std::min(kBlock, size - total));
         if (got <= 0)
             return false;
         total += static_cast<std::size_t>(got);
-        buffer.resize(start + static_cast<std::size_t>(got));
-        const std::string_view text = buffer;
+        const std::string_view text(buffer.data(), carried + static_cast<std::size_t>(got));
         for (std::size_t at = text.find("\n["); at != std::string_view::npos;
              at = text.find("\n[", at + 1)) {
             const std::string_view header = text.substr(at + 1);
@@ -110,8 +110,8 @@ bool HasGameSection(int fd, std::size_t size)
                 EqualsIgnoringCase(header.substr(0, kGameSection.size()), kGameSection))
                 return true;
         }
-        if (buffer.size() > keep)
-            buffer.erase(0, buffer.size() - keep);
+        carried = std::min(keep, text.size());
+        std::memmove(buffer.data(), text.data() + text.size() - carried, carried);
     }
     return false;
 }
@@ -258,7 +258,7 @@ public:
                        Consider(at, at_path, relative, place.proton_inside);
                        break;
                    case PlaceKind::LutrisGames:
-                       LutrisGame(ReadConfig(at, relative));
+                       LutrisGame(ReadConfig(at, relative, buffer_));
                        break;
                    case PlaceKind::SteamRoot:
                        SteamRoot(at, at_path, relative);
@@ -323,7 +323,7 @@ private:
         });
     }
 
-    void LutrisGame(const std::string &config)
+    void LutrisGame(std::string_view config)
     {
         const std::string prefix = LutrisGamePrefix(config);
         if (prefix.starts_with("~/"))
@@ -332,19 +332,26 @@ private:
             Consider(AT_FDCWD, {}, prefix, false);
     }
 
-    void SteamRoot(int at, const fs::path &root, const std::string &relative)
+    // Each Steam folder once: ~/.steam/steam links to the Steam folder, and every
+    // libraryfolders.vdf names the Steam folder it is in among its libraries.
+    void SteamRoot(int at, const fs::path &root, const std::string &relative,
+                   bool read_libraries = true)
     {
-        const auto compatdata = [&](int library, const fs::path &path, const std::string &rel) {
-            Expand(library, path, Joined(rel, "steamapps/compatdata"), "*/pfx",
-                   [&](int prefix_at, const fs::path &prefix_root, const std::string &prefix) {
-                       Consider(prefix_at, prefix_root, prefix, false);
-                   });
-        };
-        compatdata(at, root, relative);
-        for (const std::string &folder : SteamLibraryFolders(
-                 ReadConfig(at, Joined(relative, "steamapps/libraryfolders.vdf")))) {
-            if (folder.starts_with('/'))
-                compatdata(AT_FDCWD, {}, folder);
+        const Folder folder(at, relative);
+        struct stat info {};
+        if (!folder || fstat(folder.fd(), &info) != 0 ||
+            !seen_libraries_.emplace(info.st_dev, info.st_ino).second)
+            return;
+        Expand(folder.fd(), root / relative, "steamapps/compatdata", "*/pfx",
+               [&](int prefix_at, const fs::path &prefix_root, const std::string &prefix) {
+                   Consider(prefix_at, prefix_root, prefix, false);
+               });
+        if (!read_libraries)
+            return;
+        for (const std::string &library : SteamLibraryFolders(
+                 ReadConfig(folder.fd(), "steamapps/libraryfolders.vdf", buffer_))) {
+            if (library.starts_with('/'))
+                SteamRoot(AT_FDCWD, {}, library, false);
         }
     }
 
@@ -363,7 +370,7 @@ private:
         if (fstat(user_reg.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
             !seen_.emplace(info.st_dev, info.st_ino).second)
             return;
-        if (HasGameSection(user_reg.get(), static_cast<std::size_t>(info.st_size)) ||
+        if (HasGameSection(user_reg.get(), static_cast<std::size_t>(info.st_size), buffer_) ||
             HasGameProgram(at, relative)) {
             const fs::path path = root.empty() ? fs::path(relative) : root / relative;
             found_.push_back({path, fs::last_write_time(path / "user.reg", ignored_)});
@@ -372,7 +379,9 @@ private:
 
     fs::path home_;
     std::map<std::string, UniqueFd> roots_;
+    std::string buffer_;
     std::set<std::pair<dev_t, ino_t>> seen_;
+    std::set<std::pair<dev_t, ino_t>> seen_libraries_;
     std::vector<GamePrefix> found_;
     std::error_code ignored_;
 };
