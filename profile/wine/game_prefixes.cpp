@@ -133,7 +133,7 @@ public:
         if (!fd_)
             return;
 #ifdef __linux__
-        // getdents64 itself rather than readdir, which asks the kernel twice more per folder.
+        // getdents64 itself: fdopendir and readdir cost two more system calls per folder.
         alignas(8) std::array<char, 16384> buffer;
         for (;;) {
             const long got = syscall(SYS_getdents64, fd_.get(), buffer.data(), buffer.size());

@@ -101,6 +101,12 @@ const Case kCases[] = {
      .files = {{".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/libraryfolders.vdf",
                 kVdf}},
      .saved_in = "Drives/games/SteamLibrary/steamapps/compatdata/3000000001/pfx"},
+    {.name = "Steam, a library named in the older form of libraryfolders.vdf",
+     .prefixes = {{"Games/SteamLibrary/steamapps/compatdata/3000000002/pfx", kGameKey}},
+     .files = {{".steam/debian-installation/steamapps/libraryfolders.vdf",
+                "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1700000000\"\n"
+                "\t\"1\"\t\t\"$HOME/Games/SteamLibrary\"\n}\n"}},
+     .saved_in = "Games/SteamLibrary/steamapps/compatdata/3000000002/pfx"},
     {.name = "none holds the game: ~/.wine, as without a launcher",
      .prefixes = {{".wine"},
                   {".local/share/bottles/bottles/Other", kDemoKey,
