@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 namespace profile::wine {
 
@@ -61,7 +62,10 @@ public:
     {
     }
 
-    std::vector<Replacement> Run();
+    // Checks the whole file and finds the edited key and value; throws FormatError.
+    void Scan();
+    // The changes that set the value, from what Scan found.
+    std::vector<Replacement> Plan() const;
 
 private:
     // The next line without its line ending; false at the end of the file.
@@ -300,7 +304,7 @@ std::string Scanner::LineEndingAt(std::size_t at) const
     return std::string(eol_);
 }
 
-std::vector<Replacement> Scanner::Run()
+void Scanner::Scan()
 {
     if (!NextLine() || line_ != kHeader)
         Fail("not a Wine registry file (the first line is not \"" + std::string(kHeader) + "\")");
@@ -328,7 +332,10 @@ std::vector<Replacement> Scanner::Run()
             Fail("an unrecognised line");
         }
     }
+}
 
+std::vector<Replacement> Scanner::Plan() const
+{
     const std::string value_text = NewValueText();
     const std::string eol(eol_);
     const std::string time_text = "#time=" + FileTimeHex(edit_.filetime);
@@ -370,10 +377,11 @@ std::vector<Replacement> Scanner::Run()
 
     std::stable_sort(edits.begin(), edits.end(),
                      [](const Replacement &a, const Replacement &b) { return a.begin < b.begin; });
-    // Overlapping changes would copy part of the file twice; refuse rather than guess.
+    // The changes touch distinct lines of a file that Scan accepted, so an overlap is a fault
+    // of this code, not of the file; it would copy part of the file twice.
     for (std::size_t i = 1; i < edits.size(); ++i) {
         if (edits[i].begin < edits[i - 1].end)
-            throw FormatError(0, "the changes to make overlap");
+            throw std::logic_error("the changes planned for user.reg overlap");
     }
     return edits;
 }
@@ -388,7 +396,9 @@ FormatError::FormatError(std::size_t line, const std::string &reason)
 
 std::vector<TextEdit> PlanValue(std::string_view file, const ValueEdit &edit, std::string_view arch)
 {
-    return Scanner(file, edit, arch).Run();
+    Scanner scanner(file, edit, arch);
+    scanner.Scan();
+    return scanner.Plan();
 }
 
 std::string SetValue(std::string_view file, const ValueEdit &edit, std::string_view arch)
@@ -396,13 +406,7 @@ std::string SetValue(std::string_view file, const ValueEdit &edit, std::string_v
     const std::vector<TextEdit> edits = PlanValue(file, edit, arch);
     std::string out;
     out.reserve(file.size() + 256);
-    std::size_t copied = 0;
-    for (const TextEdit &change : edits) {
-        out.append(file.substr(copied, change.begin - copied));
-        out += change.text;
-        copied = change.end;
-    }
-    out.append(file.substr(copied));
+    ApplyEdits(file, edits, [&out](std::string_view piece) { out += piece; });
     return out;
 }
 
