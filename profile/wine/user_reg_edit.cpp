@@ -158,7 +158,8 @@ void Scanner::CheckOption()
 void Scanner::ReadSectionHeader()
 {
     scratch_.clear();
-    const std::size_t close = ParseEscaped(line_, 1, ']', &scratch_);
+    bool strict = true;
+    const std::size_t close = ParseEscaped(line_, 1, ']', &scratch_, &strict);
     if (close == npos)
         Fail("a key name without its closing ']'");
     std::string_view rest = line_.substr(close);
@@ -167,6 +168,9 @@ void Scanner::ReadSectionHeader()
         Fail("a malformed key time");
     in_section_ = true;
     in_target_ = NamesEqual(scratch_, edit_.key);
+    // Wine takes this key for the edited one, but another reader of the same bytes may not.
+    if (in_target_ && !strict)
+        Fail("the key's name holds bytes that are not UTF-8, which readers do not agree on");
     if (in_target_) {
         Section section;
         section.header = {line_begin_, line_begin_ + line_.size()};
@@ -224,10 +228,13 @@ void Scanner::ReadValue()
     bool is_target = false;
     if (line_.front() == '"') {
         scratch_.clear();
-        pos = ParseEscaped(line_, 1, '"', in_target_ ? &scratch_ : nullptr);
+        bool strict = true;
+        pos = ParseEscaped(line_, 1, '"', in_target_ ? &scratch_ : nullptr, &strict);
         if (pos == npos)
             Fail("a value name without its closing quote");
         is_target = in_target_ && NamesEqual(scratch_, edit_.name);
+        if (is_target && !strict)
+            Fail("the value's name holds bytes that are not UTF-8, which readers do not agree on");
     } else {
         is_target = in_target_ && edit_.name.empty();
     }

@@ -70,8 +70,7 @@ void RemoveStaleTemporaries(const fs::path &target)
 class TemporaryFile {
 public:
     explicit TemporaryFile(const fs::path &target)
-        : path_(target.parent_path() / (TemporaryStem(target) +
-                                        std::string(kTemporaryRandom, 'X') +
+        : path_(target.parent_path() / (TemporaryStem(target) + std::string(kTemporaryRandom, 'X') +
                                         std::string(kTemporaryEnd)))
     {
         std::string name = path_.string();
@@ -291,19 +290,19 @@ UserRegFile::Outcome UserRegFile::ReplaceInPlace(const std::vector<TextEdit> &ed
     if (fstat(fd.get(), &opened) != 0 || !SameContent(opened, info_))
         return Outcome::ChangedMeanwhile;
 
-    // Room for the whole new file first, where the file system can promise it, so that a full
-    // disk stops the save before its first byte rather than in the middle.
-    const std::size_t new_size = SizeAfter(size_, edits);
-    if (new_size > size_) {
-#ifdef FALLOC_FL_KEEP_SIZE
-        if (fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(new_size)) != 0 &&
-            errno != EOPNOTSUPP && errno != ENOSYS)
-            Fail("cannot write", path_, errno);
-#endif
-    }
     before_replace();
     if (!Unchanged())
         return Outcome::ChangedMeanwhile;
+
+    // Room for the whole new file first, where the file system can promise it, so that a full
+    // disk stops the save before its first byte rather than in the middle.
+    const std::size_t new_size = SizeAfter(size_, edits);
+#ifdef FALLOC_FL_KEEP_SIZE
+    if (new_size > size_ &&
+        fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(new_size)) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        Fail("cannot write", path_, errno);
+#endif
 
     // The bytes before the first change are on disk already.
     const std::size_t first = edits.empty() ? size_ : edits.front().begin;

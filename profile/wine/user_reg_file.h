@@ -40,7 +40,8 @@ public:
     // Nothing is changed, and ChangedMeanwhile returned, when the file at path() is no longer the
     // one read (a wineserver saved it on its way out while it was being read): the caller reads
     // it again.
-    Outcome Replace(const std::vector<TextEdit> &edits, const std::function<void()> &before_replace);
+    Outcome Replace(const std::vector<TextEdit> &edits,
+                    const std::function<void()> &before_replace);
 
 private:
     // Whether the file at path() is still the one read: the same device and inode, size,

@@ -71,9 +71,10 @@ struct DirCloser {
     void operator()(DIR *dir) const { closedir(dir); }
 };
 
-// A wineserver works in its server directory from start to exit, so a process named wineserver
-// (wineserver64 on Debian) with that directory as its working directory serves the prefix.
-bool ServerProcessRunning(std::string_view server_dir)
+// A wineserver works in its server directory, and in the prefix itself as it starts and while it
+// saves the registry: a process named wineserver (wineserver64 on Debian) working in either
+// serves the prefix.
+bool ServerProcessRunning(std::string_view server_dir, const struct stat &prefix)
 {
     const std::unique_ptr<DIR, DirCloser> proc(opendir("/proc"));
     if (!proc)
@@ -94,7 +95,13 @@ bool ServerProcessRunning(std::string_view server_dir)
                 continue;
         }
         // Readable only for our own processes, or for all of them as root.
-        const ssize_t n = readlink((base + "/cwd").c_str(), buffer.data(), buffer.size());
+        const std::string cwd_link = base + "/cwd";
+        struct stat cwd_info {};
+        if (stat(cwd_link.c_str(), &cwd_info) != 0)
+            continue;
+        if (cwd_info.st_dev == prefix.st_dev && cwd_info.st_ino == prefix.st_ino)
+            return true;
+        const ssize_t n = readlink(cwd_link.c_str(), buffer.data(), buffer.size());
         if (n <= 0)
             continue;
         const std::string_view cwd(buffer.data(), static_cast<std::size_t>(n));
@@ -119,7 +126,7 @@ bool WineserverRunning(const fs::path &prefix)
         if (LockHeld(root / server_dir / "lock"))
             return true;
     }
-    return ServerProcessRunning(server_dir);
+    return ServerProcessRunning(server_dir, info);
 }
 
 } // namespace profile::wine

@@ -9,8 +9,8 @@ namespace profile::wine {
 //
 // Two independent signals, either of which is enough: the lock the server holds on the file
 // "lock" of its server directory, looked for wherever Wine places that directory for the user
-// saving and for the prefix's owner, and a running wineserver process whose working directory is
-// the prefix's server directory, wherever that is (through /proc, where this user may look).
+// saving and for the prefix's owner, and a running wineserver process working in the prefix's
+// server directory, wherever that is, or in the prefix (through /proc, where this user may look).
 bool WineserverRunning(const std::filesystem::path &prefix);
 
 } // namespace profile::wine
