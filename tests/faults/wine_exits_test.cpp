@@ -97,9 +97,9 @@ TEST(WineExits, ItsLastSaveDuringASaveIsKept)
         ASSERT_EQ(status, 0) << test::ReadFile(output);
 
         const RegKeys keys = ExportKey(prefix.path(), "HKCU\\Software");
-        EXPECT_EQ(keys.at(kExitKeyPrinted).at("Saved"), ExportedString("on exit"))
+        EXPECT_EQ(DataOf(keys, kExitKeyPrinted, "Saved"), ExportedString("on exit"))
             << "the save wrote over what Wine saved on exit";
-        EXPECT_EQ(keys.at(PlayerKey(0)).at("Name"), ExportedString("mine"));
+        EXPECT_EQ(DataOf(keys, PlayerKey(0), "Name"), ExportedString("mine"));
         EXPECT_EQ(Leftovers(prefix.path()), std::vector<std::string>{});
     }
 }

@@ -110,8 +110,8 @@ TEST(WineNames, ALookalikeIsNotTheGamesKey)
                   0)
             << message;
         const RegKeys keys = ExportKey(prefix.path(), "HKCU\\Software");
-        EXPECT_EQ(keys.at(c.key).at(c.value), ExportedString("theirs"));
-        EXPECT_EQ(keys.at(player ? PlayerKey(0) : kGame).at(player ? "Name" : "NetServerName"),
+        EXPECT_EQ(DataOf(keys, c.key, c.value), ExportedString("theirs"));
+        EXPECT_EQ(DataOf(keys, player ? PlayerKey(0) : kGame, player ? "Name" : "NetServerName"),
                   ExportedString("mine"));
     }
 }
