@@ -71,42 +71,38 @@ struct DirCloser {
     void operator()(DIR *dir) const { closedir(dir); }
 };
 
+bool IsWineserver(const std::string &proc_dir)
+{
+    const UniqueFd comm(open((proc_dir + "/comm").c_str(), O_RDONLY | O_CLOEXEC));
+    std::array<char, 16> name{};
+    return comm && read(comm.get(), name.data(), name.size()) > 0 &&
+           std::string_view(name.data(), name.size()).starts_with("wineserver");
+}
+
 // A wineserver works in its server directory, and in the prefix itself as it starts and while it
 // saves the registry: a process named wineserver (wineserver64 on Debian) working in either
-// serves the prefix.
-bool ServerProcessRunning(std::string_view server_dir, const struct stat &prefix)
+// serves the prefix. The working directory comes first, one call for each process.
+bool ServerProcessRunning(std::string_view server_dir, const fs::path &prefix)
 {
     const std::unique_ptr<DIR, DirCloser> proc(opendir("/proc"));
     if (!proc)
         return false;
+    std::error_code error;
+    const std::string real_prefix = fs::canonical(prefix, error).string();
     std::array<char, 4096> buffer{};
     while (const dirent *entry = readdir(proc.get())) {
         const std::string_view pid = entry->d_name;
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string_view::npos)
             continue;
-        const std::string base = "/proc/" + std::string(pid);
-        {
-            const UniqueFd comm(open((base + "/comm").c_str(), O_RDONLY | O_CLOEXEC));
-            if (!comm)
-                continue;
-            const ssize_t n = read(comm.get(), buffer.data(), buffer.size());
-            if (n <= 0 || !std::string_view(buffer.data(), static_cast<std::size_t>(n))
-                               .starts_with("wineserver"))
-                continue;
-        }
+        const std::string proc_dir = "/proc/" + std::string(pid);
         // Readable only for our own processes, or for all of them as root.
-        const std::string cwd_link = base + "/cwd";
-        struct stat cwd_info {};
-        if (stat(cwd_link.c_str(), &cwd_info) != 0)
-            continue;
-        if (cwd_info.st_dev == prefix.st_dev && cwd_info.st_ino == prefix.st_ino)
-            return true;
-        const ssize_t n = readlink(cwd_link.c_str(), buffer.data(), buffer.size());
+        const ssize_t n = readlink((proc_dir + "/cwd").c_str(), buffer.data(), buffer.size());
         if (n <= 0)
             continue;
         const std::string_view cwd(buffer.data(), static_cast<std::size_t>(n));
-        if (cwd.ends_with(server_dir) && cwd.size() > server_dir.size() &&
-            cwd[cwd.size() - server_dir.size() - 1] == '/')
+        const bool in_server_dir = cwd.size() > server_dir.size() && cwd.ends_with(server_dir) &&
+                                   cwd[cwd.size() - server_dir.size() - 1] == '/';
+        if ((in_server_dir || (!error && cwd == real_prefix)) && IsWineserver(proc_dir))
             return true;
     }
     return false;
@@ -126,7 +122,7 @@ bool WineserverRunning(const fs::path &prefix)
         if (LockHeld(root / server_dir / "lock"))
             return true;
     }
-    return ServerProcessRunning(server_dir, info);
+    return ServerProcessRunning(server_dir, prefix);
 }
 
 } // namespace profile::wine
