@@ -10,7 +10,7 @@ set -euo pipefail
 run_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    fonts-comic-neue fonts-liberation2 fonts-dejavu-core
+    fonts-comic-neue fonts-liberation2 fonts-dejavu-core fonts-inter
 )
 # dpkg-shlibdeps works out the package's library dependencies; CPack finds the programs to
 # look at with file.

@@ -92,7 +92,8 @@ mapfile -t names < <(package_names <<<"$depends")
 for name in "${names[@]}"; do
     case $name in *-dev | *-dev:*) fail "Depends names the development package $name" ;; esac
 done
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 fonts-comic-neue fonts-liberation2 fonts-dejavu-core; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 fonts-comic-neue fonts-liberation2 fonts-dejavu-core \
+    fonts-inter; do
     printf '%s\n' "${names[@]}" | grep -qx "$needed" || fail "Depends lacks $needed"
 done
 
@@ -161,7 +162,8 @@ mkdir -m 700 "$scratch/runtime"
 if ! XDG_RUNTIME_DIR="$scratch/runtime" WINEPREFIX="$scratch/no-prefix" HOME="$scratch" \
     MAPS="$scratch/maps" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x900x24" \
     bash "$scratch/start.sh" "$program" \
-    libqxcb.so libqjpeg.so libjpeg.so.62 ComicNeue-Bold.otf LiberationSans-Regular.ttf; then
+    libqxcb.so libqjpeg.so libjpeg.so.62 ComicNeue-Bold.otf LiberationSans-Regular.ttf \
+    Inter-Black.otf; then
     fail "the installed program did not open its window"
 else
     # What it needs: the libraries it and its plugins from those packages link, and the fonts.
