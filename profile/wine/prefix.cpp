@@ -57,6 +57,11 @@ fs::path FindPrefix()
         const fs::path home = HomeDirectory();
         prefix = FindGamePrefix(home).value_or(home / ".wine");
     }
+    // Wine refuses such a prefix, so the game never runs in the folder it names from here.
+    if (!prefix.is_absolute())
+        throw StoreError("WINEPREFIX \"" + prefix.string() +
+                         "\" is not an absolute path, which Wine refuses too; set it to the "
+                         "prefix's full path");
 
     struct stat info {};
     if (stat(prefix.c_str(), &info) != 0) {
