@@ -30,7 +30,7 @@ test_packages=(
     wine wine64 g++-mingw-w64-x86-64-posix
     xvfb xauth xdotool x11-utils imagemagick libx11-dev
     desktop-file-utils appstream lintian
-    clang libclang-rt-14-dev util-linux python3
+    clang libclang-rt-14-dev util-linux strace python3
 )
 bench_packages=(
     libbenchmark-dev
