@@ -177,14 +177,24 @@ def check_background(program, source, scratch):
     """The window's background picture, decoded by the installed image plugin, in the margins
     the panels leave free; without the plugin they would show the plain window colour."""
     grab = scratch / "installed.png"
-    wait_for(lambda: subprocess.run(["import", "-window", program.window, str(grab)],
-                                    timeout=DEADLINE).returncode == 0, "a picture of the window")
     margins = [(3, 3), (3, 300), (3, 615), (390, 300)]
-    drawn = pixels(grab, margins)
     expected = pixels(source / "ui/pictures/background.jpg", margins)
-    # Two JPEG decoders may round a little differently.
-    check(all(max(abs(a - b) for a, b in zip(d, e)) <= 8 for d, e in zip(drawn, expected)),
-          f"background drawn as {drawn}, the picture has {expected}")
+    drawn = []
+
+    # The window is mapped before it is first painted.
+    def painted():
+        nonlocal drawn
+        if subprocess.run(["import", "-window", program.window, str(grab)],
+                          timeout=DEADLINE).returncode != 0:
+            return False
+        drawn = pixels(grab, margins)
+        # Two JPEG decoders may round a little differently.
+        return all(max(abs(a - b) for a, b in zip(d, e)) <= 8 for d, e in zip(drawn, expected))
+
+    try:
+        wait_for(painted, "the background picture")
+    except Failure:
+        raise Failure(f"background drawn as {drawn}, the picture has {expected}")
 
 
 def drive(program, read):
