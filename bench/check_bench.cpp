@@ -32,17 +32,17 @@ int main(int argc, char **argv)
         return 1;
     }
     const std::string file = read.str();
-    const profile::wine::ValueEdit edit{profile::Utf8ToUtf16(furnelle::bench::kPlayerKey),
-                                        u"Name", u"Spaz", 0x1d9a0b0c0d0e0f0};
+    const profile::wine::ValueEdit edit{profile::Utf8ToUtf16(furnelle::bench::kPlayerKey), u"Name",
+                                        u"Spaz", 0x1d9a0b0c0d0e0f0};
     try {
         std::size_t changes = profile::wine::PlanValue(file, edit, "win64").size();
         std::vector<double> ms;
         for (int run = std::stoi(argv[2]); run > 0; --run) {
             const auto start = std::chrono::steady_clock::now();
             changes += profile::wine::PlanValue(file, edit, "win64").size();
-            ms.push_back(std::chrono::duration<double, std::milli>(
-                             std::chrono::steady_clock::now() - start)
-                             .count());
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
         }
         std::printf("{\"bytes\": %zu, \"changes\": %zu, \"ms\": [", file.size(), changes);
         for (std::size_t i = 0; i < ms.size(); ++i)
