@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace profile::wine {
 
@@ -49,7 +50,10 @@ bool IsDecimal(std::string_view text)
 
 bool IsHex(std::string_view text)
 {
-    return !text.empty() && std::all_of(text.begin(), text.end(), IsHexDigit);
+    bool hex = !text.empty();
+    for (const char c : text)
+        hex &= kHexDigit[static_cast<unsigned char>(c)];
+    return hex;
 }
 
 class Scanner {
@@ -70,6 +74,9 @@ private:
 
     void CheckOption();
     void ReadSectionHeader();
+    // False when the key name `name`, as written in a section header, cannot be the edited key:
+    // most names are told apart by their length, without decoding them.
+    bool MayBeTheKey(std::string_view name) const;
     void ReadValue();
     void CheckStringData(std::size_t pos);
     void CheckHexData(std::size_t pos);
@@ -91,6 +98,7 @@ private:
     std::size_t line_begin_ = 0;
     std::size_t line_end_ = 0; // past the current line's ending
     std::size_t line_no_ = 0;
+    std::size_t first_nul_ = npos;
 
     bool in_section_ = false;
     bool in_target_ = false;
@@ -106,17 +114,20 @@ bool Scanner::NextLine()
     if (next_ >= file_.size())
         return false;
     line_begin_ = next_;
-    std::size_t end = file_.find('\n', next_);
-    line_end_ = end == npos ? file_.size() : end + 1;
-    if (end == npos)
-        end = file_.size();
+    // memchr itself and a view made without the bounds checks of substr: this runs once a line.
+    const char *begin = file_.data() + line_begin_;
+    const auto *newline =
+        static_cast<const char *>(std::memchr(begin, '\n', file_.size() - line_begin_));
+    std::size_t end = newline ? static_cast<std::size_t>(newline - file_.data()) : file_.size();
+    line_end_ = newline ? end + 1 : end;
     if (end > line_begin_ && file_[end - 1] == '\r')
         --end;
-    line_ = file_.substr(line_begin_, end - line_begin_);
+    line_ = std::string_view(begin, end - line_begin_);
     next_ = line_end_;
     ++line_no_;
-    // Wine reads each line as a C string, so it would see less of this line than we do.
-    if (line_.find('\0') != npos)
+    // Wine reads each line as a C string, so it would see less of this line than we do. Every
+    // line before this one had none, so this one holds a NUL if it holds the file's first.
+    if (first_nul_ < line_begin_ + line_.size())
         Fail("a NUL byte, which Wine does not read past");
     return true;
 }
@@ -140,7 +151,7 @@ void Scanner::CheckOption()
         if (in_target_)
             sections_.back().time = {line_begin_, line_begin_ + line_.size()};
     } else if (line_.starts_with("#class=\"")) {
-        if (ParseEscaped(line_, 8, '"', nullptr) != line_.size())
+        if (EndOfEscaped(line_, 8, '"') != line_.size())
             Fail("a malformed key class");
     } else if (line_ != "#link") {
         Fail("an unknown option");
@@ -153,8 +164,7 @@ void Scanner::CheckOption()
 
 void Scanner::ReadSectionHeader()
 {
-    scratch_.clear();
-    const std::size_t close = ParseEscaped(line_, 1, ']', &scratch_);
+    const std::size_t close = EndOfEscaped(line_, 1, ']');
     if (close == npos)
         Fail("a key name without its closing ']'");
     std::string_view rest = line_.substr(close);
@@ -162,7 +172,12 @@ void Scanner::ReadSectionHeader()
     if (!rest.empty() && !IsDecimal(rest))
         Fail("a malformed key time");
     in_section_ = true;
-    in_target_ = NamesEqual(scratch_, edit_.key);
+    in_target_ = false;
+    if (MayBeTheKey(line_.substr(1, close - 2))) {
+        scratch_.clear();
+        ParseEscaped(line_, 1, ']', &scratch_);
+        in_target_ = NamesEqual(scratch_, edit_.key);
+    }
     if (in_target_) {
         Section section;
         section.header = {line_begin_, line_begin_ + line_.size()};
@@ -172,9 +187,19 @@ void Scanner::ReadSectionHeader()
     }
 }
 
+bool Scanner::MayBeTheKey(std::string_view name) const
+{
+    // A decoded name is never longer than its text, each of its characters taking at least one
+    // byte; and most names show their decoded length as they are.
+    if (name.size() < edit_.key.size())
+        return false;
+    const std::size_t length = DecodedLength(name);
+    return length == npos || length == edit_.key.size();
+}
+
 void Scanner::CheckStringData(std::size_t pos)
 {
-    if (ParseEscaped(line_, pos + 1, '"', nullptr) != line_.size())
+    if (EndOfEscaped(line_, pos + 1, '"') != line_.size())
         Fail("a malformed string");
 }
 
@@ -188,10 +213,13 @@ void Scanner::CheckHexData(std::size_t pos)
         bool more = !data.empty() && data.back() == '\\';
         if (more)
             data.remove_suffix(1);
-        // Whole "xx," groups first, the bulk of a large file, in a loop without any other test.
+        // Whole "xx," groups first, the bulk of a large file, in a loop with one test each: the
+        // three facts about a group are combined as numbers, without a branch for each.
+        const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
+        const std::size_t groups_end = data.size() - data.size() % 3;
         std::size_t i = 0;
-        while (i + 3 <= data.size() && kHexDigit[static_cast<unsigned char>(data[i])] &&
-               kHexDigit[static_cast<unsigned char>(data[i + 1])] && data[i + 2] == ',')
+        while (i < groups_end && (int{kHexDigit[bytes[i]]} & int{kHexDigit[bytes[i + 1]]} &
+                                  int{bytes[i + 2] == ','}) != 0)
             i += 3;
         while (i < data.size()) {
             if (i + 2 > data.size() || !IsHexDigit(data[i]) || !IsHexDigit(data[i + 1]))
@@ -219,8 +247,12 @@ void Scanner::ReadValue()
     std::size_t pos = 1;
     bool is_target = false;
     if (line_.front() == '"') {
-        scratch_.clear();
-        pos = ParseEscaped(line_, 1, '"', in_target_ ? &scratch_ : nullptr);
+        if (in_target_) {
+            scratch_.clear();
+            pos = ParseEscaped(line_, 1, '"', &scratch_);
+        } else {
+            pos = EndOfEscaped(line_, 1, '"');
+        }
         if (pos == npos)
             Fail("a value name without its closing quote");
         is_target = in_target_ && NamesEqual(scratch_, edit_.name);
@@ -302,6 +334,7 @@ std::string Scanner::LineEndingAt(std::size_t at) const
 
 std::vector<Replacement> Scanner::Run()
 {
+    first_nul_ = file_.find('\0');
     if (!NextLine() || line_ != kHeader)
         Fail("not a Wine registry file (the first line is not \"" + std::string(kHeader) + "\")");
     // The first line's ending sets that of the lines added. A first line that is also the last
