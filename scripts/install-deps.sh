@@ -11,7 +11,7 @@ set -euo pipefail
 run_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    fonts-comic-neue fonts-liberation2 fonts-dejavu-core
+    fonts-comic-neue fonts-liberation2 fonts-dejavu-core fonts-inter
 )
 # dpkg-shlibdeps works out the package's library dependencies; CPack finds the programs to
 # look at with file.
@@ -20,7 +20,7 @@ test_packages=(
     googletest libgtest-dev
     wine wine64 g++-mingw-w64-x86-64-posix
     xvfb xauth xdotool x11-utils imagemagick libx11-dev
-    desktop-file-utils appstream
+    desktop-file-utils appstream lintian
     clang libclang-rt-14-dev util-linux
 )
 bench_packages=(

@@ -12,8 +12,11 @@ void InstallFontSubstitutes()
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"),
                                {QStringLiteral("Comic Neue"), QStringLiteral("DejaVu Sans")});
+    // The layout asks for it at its own weight, black; Inter has that weight, the others only
+    // bold.
     QFont::insertSubstitutions(QStringLiteral("Arial Black"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+                               {QStringLiteral("Inter"), QStringLiteral("Liberation Sans"),
+                                QStringLiteral("DejaVu Sans")});
 }
 
 } // namespace furnelle

@@ -6,8 +6,13 @@
 
 #include "guarded.h"
 #include "save_commands.h"
+#include "system_colours.h"
 
+#include <QApplication>
 #include <QPoint>
+
+#include <algorithm>
+#include <array>
 
 TForm1 *Form1 = nullptr;
 
@@ -23,6 +28,26 @@ namespace {
 // Qt Designer keeps the place of a top-level form but uic applies only its size.
 constexpr QPoint kStoredPlace{470, 201};
 
+// A group of radio buttons is one tab stop, its checked button, from either direction. Qt
+// instead lets every button take Tab until the group has had the focus, and from then on the
+// one that had it last, which a press released beside the button leaves unchecked.
+void KeepTheCheckedPlayerTheTabStop(QWidget *form, const Ui::TForm1 &ui)
+{
+    const std::array players{ui.P0, ui.P1, ui.P2, ui.P3};
+    const auto follow = [players] {
+        for (QRadioButton *player : players)
+            player->setFocusPolicy(player->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    follow();
+    for (QRadioButton *player : players)
+        QObject::connect(player, &QAbstractButton::toggled, form, follow);
+    QObject::connect(qApp, &QApplication::focusChanged, form,
+                     [players, follow](QWidget *old, QWidget *) {
+                         if (std::ranges::find(players, old) != players.end())
+                             follow();
+                     });
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
@@ -34,13 +59,22 @@ TForm1::TForm1(QWidget *parent)
     move(kStoredPlace);
     // The control that has the focus when the window is first shown.
     ui->Panel1->setFocus();
+    KeepTheCheckedPlayerTheTabStop(this, *ui);
+
+    // A style sheet can only name the colours of the palette, which has none for hot-tracking.
+    QPalette help = ui->ListBox1->palette();
+    help.setColor(QPalette::Base, furnelle::HotLightColour());
+    ui->ListBox1->setPalette(help);
 
     using furnelle::Guarded;
-    connect(ui->Button3, &QPushButton::clicked, this, Guarded([this] { Button3Click(); }));
-    connect(ui->Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
-    connect(ui->Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
-    connect(ui->V2, &QToolButton::clicked, this, Guarded([this] { V2Click(); }));
-    connect(ui->V1, &QToolButton::clicked, this, Guarded([this] { V1Click(); }));
+    connect(ui->Button3, &QPushButton::clicked, this,
+            Guarded([this] { Button3Click(ui->Button3); }));
+    connect(ui->Button2, &QPushButton::clicked, this,
+            Guarded([this] { Button2Click(ui->Button2); }));
+    connect(ui->Button1, &QPushButton::clicked, this,
+            Guarded([this] { Button1Click(ui->Button1); }));
+    connect(ui->V2, &QToolButton::clicked, this, Guarded([this] { V2Click(ui->V2); }));
+    connect(ui->V1, &QToolButton::clicked, this, Guarded([this] { V1Click(ui->V1); }));
 }
 
 TForm1::~TForm1() = default;
@@ -54,31 +88,31 @@ profile::PlayerChecks CheckedPlayers(const Ui::TForm1 &ui)
 
 } // namespace
 
-void TForm1::Button3Click()
+void TForm1::Button3Click(QObject * /*sender*/)
 {
     profile::SaveName(CheckedPlayers(*ui), ui->Edit1->text().toStdString());
 }
 
-void TForm1::Button2Click()
+void TForm1::Button2Click(QObject * /*sender*/)
 {
     profile::SaveFur(CheckedPlayers(*ui),
                      {ui->bo1->text().toStdString(), ui->bo2->text().toStdString(),
                       ui->bo3->text().toStdString(), ui->bo4->text().toStdString()});
 }
 
-void TForm1::Button1Click()
+void TForm1::Button1Click(QObject * /*sender*/)
 {
     profile::SaveServer(ui->Edit6->text().toStdString());
 }
 
-void TForm1::V2Click()
+void TForm1::V2Click(QObject * /*sender*/)
 {
     ui->V1->setEnabled(true);
     if (ui->V2->isEnabled())
         ui->V2->setEnabled(false);
 }
 
-void TForm1::V1Click()
+void TForm1::V1Click(QObject * /*sender*/)
 {
     ui->V2->setEnabled(true);
     if (ui->V1->isEnabled())

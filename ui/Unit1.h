@@ -18,15 +18,17 @@ public:
     ~TForm1() override;
 
 public slots:
+    // Each handler is given the control that was clicked, and ignores it.
+
     // The save buttons: each hands the chosen player and the texts of its boxes to one save
     // command, and lets the command's errors escape to the error box.
-    void Button3Click();
-    void Button2Click();
-    void Button1Click();
+    void Button3Click(QObject *sender);
+    void Button2Click(QObject *sender);
+    void Button1Click(QObject *sender);
 
     // The version toggle: the clicked button becomes disabled, the other one enabled.
-    void V2Click();
-    void V1Click();
+    void V2Click(QObject *sender);
+    void V1Click(QObject *sender);
 
 private:
     std::unique_ptr<Ui::TForm1> ui;

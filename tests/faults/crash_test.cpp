@@ -84,7 +84,7 @@ TEST(Crash, AKillAtAnyMomentLeavesTheOldFileOrTheNewOne)
 
     std::mt19937 random(20261222);
     std::uniform_int_distribution<long> delay(0, longest.count() * 5 / 4);
-    int kept_old = 0, became_new = 0, finished = 0, wine_checks = 0;
+    int kept_old = 0, became_new = 0, finished = 0, wine_loads = 0;
     std::string expected_name = "calibration 4";
     for (int i = 1; i <= kills; ++i) {
         const std::string before = prefix.readUserReg();
@@ -116,7 +116,7 @@ TEST(Crash, AKillAtAnyMomentLeavesTheOldFileOrTheNewOne)
             ASSERT_TRUE(keys.contains(PlayerKey(0)))
                 << "Wine did not load the file after kill " << i;
             EXPECT_EQ(test::RegExportString(keys.at(PlayerKey(0)).at("Name")), expected_name);
-            ++wine_checks;
+            ++wine_loads;
         }
     }
 
@@ -124,10 +124,15 @@ TEST(Crash, AKillAtAnyMomentLeavesTheOldFileOrTheNewOne)
     std::cout << "[ figures  ] " << kills << " kills of a save of a " << size
               << "-byte user.reg (delays 0 to " << longest.count() * 5 / 4 << " us): " << kept_old
               << " left the old file, " << became_new << " the new one (" << finished
-              << " saves had finished), 0 anything else; Wine loaded it " << wine_checks
-              << " times out of " << wine_checks << "; " << orphans.size()
+              << " saves had finished), 0 anything else; Wine loaded it each of the " << wine_loads
+              << " times it was started; " << orphans.size()
               << " temporary files left by killed saves\n";
-    EXPECT_EQ(kept_old + became_new, kills);
+    // Every kill that the loop survived left one of the two files; what this run proves rests on
+    // the kills landing on both sides of the replacement and on saves that had not finished.
+    EXPECT_GT(kept_old, 0) << "no kill came before the replacement";
+    EXPECT_GT(became_new, 0) << "no kill came after the replacement";
+    EXPECT_LT(finished, kills) << "every kill came after its save had finished";
+    EXPECT_GT(finished, 0) << "the delays never reached the end of a save";
 
     // Those orphans go with the next save once they are old enough to belong to no live save.
     const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);

@@ -9,6 +9,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <functional>
 
 namespace furnelle::faults {
@@ -217,45 +219,51 @@ std::map<std::string, std::string> Snapshot(const fs::path &prefix)
     return files;
 }
 
-TEST(FileSystem, EachFaultIsReportedAndChangesNoByte)
+// A user.reg as wineboot makes it, made once for all the faults.
+const std::string &RealUserReg()
 {
-    test::ScratchPrefix real; // for a user.reg as wineboot makes it
-    const std::string user_reg = real.readUserReg();
-    int tried = 0;
-    std::vector<std::string> skipped;
-    for (const Fault &fault : Faults()) {
-        SCOPED_TRACE(fault.name);
-        TestDir dir;
-        std::string skip;
-        const fs::path prefix = fault.setup(dir, user_reg, skip);
-        if (prefix.empty()) {
-            skipped.push_back(std::string(fault.name) + ": " + skip);
-            continue;
-        }
-        const auto before = Snapshot(prefix);
-        setenv("WINEPREFIX", prefix.c_str(), 1);
-        std::string message;
-        std::vector<std::string> argv = {SaveOnceProgram(), "server", "example.org"};
-        const fs::path log = dir.path() / "save.log";
-        const int status =
-            WaitFor(Spawn(argv, {log.string(), -1, fault.as_nobody, fault.file_size_limit}));
-        message = test::ReadFile(log);
-        if (message.ends_with('\n'))
-            message.pop_back();
-        EXPECT_EQ(status, 1);
-        EXPECT_EQ(message, Filled(fault.message, prefix));
-        EXPECT_TRUE(Snapshot(prefix) == before) << "a file in the prefix changed";
-        ++tried;
-    }
-    setenv("WINEPREFIX", real.path().c_str(), 1);
-    std::cout << "[ figures  ] " << tried << " file-system faults tried, each reported with no "
-              << "byte changed";
-    for (const std::string &why : skipped)
-        std::cout << "; skipped " << why;
-    std::cout << "\n";
-    if (!skipped.empty())
-        GTEST_SKIP() << skipped.size() << " faults need root here";
+    static const std::string text = [] {
+        test::ScratchPrefix real;
+        return real.readUserReg();
+    }();
+    return text;
 }
+
+class FileSystemFault : public testing::TestWithParam<Fault> {};
+
+TEST_P(FileSystemFault, IsReportedAndChangesNoByte)
+{
+    const Fault &fault = GetParam();
+    TestDir dir;
+    std::string skip;
+    const fs::path prefix = fault.setup(dir, RealUserReg(), skip);
+    if (prefix.empty())
+        GTEST_SKIP() << skip;
+    const auto before = Snapshot(prefix);
+    // The save runs in a child, which takes the prefix from the environment it inherits.
+    setenv("WINEPREFIX", prefix.c_str(), 1);
+    const std::vector<std::string> argv = {SaveOnceProgram(), "server", "example.org"};
+    const fs::path log = dir.path() / "save.log";
+    const int status =
+        WaitFor(Spawn(argv, {log.string(), -1, fault.as_nobody, fault.file_size_limit}));
+    unsetenv("WINEPREFIX");
+    std::string message = test::ReadFile(log);
+    if (message.ends_with('\n'))
+        message.pop_back();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(message, Filled(fault.message, prefix));
+    EXPECT_TRUE(Snapshot(prefix) == before) << "a file in the prefix changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, FileSystemFault, testing::ValuesIn(Faults()),
+                         [](const testing::TestParamInfo<Fault> &param) {
+                             std::string name = param.param.name;
+                             for (char &c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             }
+                             return name;
+                         });
 
 TEST(FileSystem, ALinkedUserRegStaysALinkAndItsTargetGetsTheValue)
 {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package as a player gets it: built by CPack from this build tree, unpacked into a
-# scratch root, its files checked by the desktop's own validators, and the unpacked program
-# started on a display of its own, where everything it loads must come from a package that
-# installing the .deb pulls in.
+# The Debian package as a player gets it: built by CPack from this build tree, checked by lintian,
+# unpacked into a scratch root, its files checked by the desktop's own validators, and the
+# unpacked program started on a display of its own, where everything it loads must come from a
+# package that installing the .deb pulls in.
 #   package_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -35,10 +35,12 @@ dpkg-deb -x "$deb" "$root"
 # --- Exactly these files, nothing from the build or the tests --------------------------------
 expected_files="usr/bin/furnelle
 usr/share/applications/$app_id.desktop
-usr/share/doc/furnelle/LICENSE
 usr/share/doc/furnelle/README.md
+usr/share/doc/furnelle/changelog.gz
+usr/share/doc/furnelle/copyright
 usr/share/doc/furnelle/docs/screenshot.png
 usr/share/icons/hicolor/48x48/apps/$app_id.png
+usr/share/man/man1/furnelle.1.gz
 usr/share/metainfo/$app_id.metainfo.xml"
 actual_files=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual_files" = "$expected_files" ] ||
@@ -58,7 +60,8 @@ if readelf -d "$program" | grep -E 'R(UN)?PATH' | grep -vE '\[(\$ORIGIN[^:]*:?)*
     fail "usr/bin/furnelle searches for libraries outside the system and its own directory"
 fi
 
-# --- The validators the desktop and the software centres use ----------------------------------
+# --- Debian's own checks, and the validators the desktop and the software centres use ---------
+lintian --fail-on error,warning "$deb" || fail "lintian finds errors or warnings in the package"
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $(basename "$desktop")"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $(basename "$metainfo")"
 
@@ -89,7 +92,8 @@ mapfile -t names < <(package_names <<<"$depends")
 for name in "${names[@]}"; do
     case $name in *-dev | *-dev:*) fail "Depends names the development package $name" ;; esac
 done
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 fonts-comic-neue fonts-liberation2 fonts-dejavu-core; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 fonts-comic-neue fonts-liberation2 fonts-dejavu-core \
+    fonts-inter; do
     printf '%s\n' "${names[@]}" | grep -qx "$needed" || fail "Depends lacks $needed"
 done
 
@@ -158,7 +162,8 @@ mkdir -m 700 "$scratch/runtime"
 if ! XDG_RUNTIME_DIR="$scratch/runtime" WINEPREFIX="$scratch/no-prefix" HOME="$scratch" \
     MAPS="$scratch/maps" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x900x24" \
     bash "$scratch/start.sh" "$program" \
-    libqxcb.so libqjpeg.so libjpeg.so.62 ComicNeue-Bold.otf LiberationSans-Regular.ttf; then
+    libqxcb.so libqjpeg.so libjpeg.so.62 ComicNeue-Bold.otf LiberationSans-Regular.ttf \
+    Inter-Black.otf; then
     fail "the installed program did not open its window"
 else
     # What it needs: the libraries it and its plugins from those packages link, and the fonts.

@@ -230,6 +230,28 @@ private slots:
         QVERIFY(form->isVisible());
     }
 
+    // Each handler takes the control that was clicked, and ignores it: called with none, it
+    // does what its button does.
+    void handlersIgnoreTheSender()
+    {
+        ScratchPrefix prefix;
+        click(QStringLiteral("P2"));
+        type({{"Edit1", "Jazz"}, {"bo1", "7"}, {"Edit6", "jj2.example.net"}});
+        MessageBoxCloser boxes;
+        for (const char *handler : {"Button3Click", "Button2Click", "Button1Click", "V1Click"})
+            QVERIFY(QMetaObject::invokeMethod(form.get(), handler, Q_ARG(QObject *, nullptr)));
+        QVERIFY(!control("V1")->isEnabled());
+        QVERIFY(QMetaObject::invokeMethod(form.get(), "V2Click", Q_ARG(QObject *, nullptr)));
+        QVERIFY(!control("V2")->isEnabled());
+        QCOMPARE(boxes.seen().size(), 0);
+
+        const std::string player2 = kEpic + "\\Jazz Jackrabbit 2 Special Edition\\1.24\\Player2";
+        QCOMPARE(prefix.value(player2, "Name"), std::optional<std::string>("\"Jazz\""));
+        QCOMPARE(prefix.value(player2, "Color"), std::optional<std::string>("hex:07,00,00,00"));
+        QCOMPARE(prefix.value(kEpic + "\\Game", "NetServerName"),
+                 std::optional<std::string>("\"jj2.example.net\""));
+    }
+
     void versionToggle()
     {
         auto *v1 = control<QToolButton>("V1");

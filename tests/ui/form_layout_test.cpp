@@ -5,10 +5,12 @@
 #include "Unit1.h"
 #include "font_substitutes.h"
 #include "form_control.h"
+#include "system_colours.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFrame>
 #include <QImage>
@@ -43,7 +45,7 @@ bool IsBevel(const QWidget *widget)
 {
     const auto *frame = qobject_cast<const QFrame *>(widget);
     return frame != nullptr && frame->metaObject() == &QFrame::staticMetaObject &&
-           frame->frameShape() == QFrame::Box;
+           frame->frameShadow() == QFrame::Sunken;
 }
 
 // Drawn on the parent's surface in the original: pictures, labels, bevels and speed buttons.
@@ -51,6 +53,24 @@ bool IsGraphic(const QWidget *widget)
 {
     return qobject_cast<const QLabel *>(widget) != nullptr || IsBevel(widget) ||
            qobject_cast<const QToolButton *>(widget) != nullptr;
+}
+
+// How far apart two colours are, in the channel where they differ most.
+int Distance(const QColor &a, const QColor &b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                     std::abs(a.blue() - b.blue())});
+}
+
+// The heaviest weight of the installed faces that stand in for a family.
+int HeaviestSubstitute(const QString &family)
+{
+    int heaviest = 0;
+    for (const QString &substitute : QFont::substitutes(family)) {
+        for (const QString &style : QFontDatabase::styles(substitute))
+            heaviest = std::max(heaviest, QFontDatabase::weight(substitute, style));
+    }
+    return heaviest;
 }
 
 QImage Picture(const QString &name)
@@ -187,7 +207,7 @@ private slots:
             QTest::newRow(panel) << int(QFrame::Panel) << int(QFrame::Raised);
         for (const char *bevel :
              {"Bevel1", "Bevel2", "Bevel3", "Bevel4", "Bevel5", "Bevel6", "Bevel7", "Bevel8"})
-            QTest::newRow(bevel) << int(QFrame::Box) << int(QFrame::Sunken);
+            QTest::newRow(bevel) << int(QFrame::Panel) << int(QFrame::Sunken);
     }
 
     void frames()
@@ -197,45 +217,78 @@ private slots:
         const auto *frame = control<QFrame>(QString::fromLatin1(QTest::currentDataTag()));
         QCOMPARE(int(frame->frameShape()), shape);
         QCOMPARE(int(frame->frameShadow()), shadow);
+        if (shadow != QFrame::Sunken)
+            return;
+
+        // A bevel is one line, shadow at the top and left, highlight at the bottom and right,
+        // with the panel showing right inside it. Read at the middle of each edge, where no
+        // control covers it.
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QWidget *panel = frame->parentWidget();
+        const QImage drawn = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect edges = frame->geometry();
+        const QPoint middle = edges.center();
+        const QPalette &palette = frame->palette();
+        const QColor inside = panel->palette().color(QPalette::Button);
+        const struct {
+            QPoint edge;
+            QPoint inwards;
+            QColor colour;
+        } lines[] = {
+            {{middle.x(), edges.top()}, {0, 1}, palette.color(QPalette::Dark)},
+            {{edges.left(), middle.y()}, {1, 0}, palette.color(QPalette::Dark)},
+            {{middle.x(), edges.bottom()}, {0, -1}, palette.color(QPalette::Light)},
+            {{edges.right(), middle.y()}, {-1, 0}, palette.color(QPalette::Light)},
+        };
+        for (const auto &[edge, inwards, colour] : lines) {
+            QCOMPARE(drawn.pixel(edge), colour.rgb());
+            QCOMPARE(drawn.pixel(edge + inwards), inside.rgb());
+        }
     }
 
     void fonts_data()
     {
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("pixelSize");
-        QTest::addColumn<bool>("bold");
+        QTest::addColumn<int>("weight");
 
         const auto rows = [](std::initializer_list<const char *> names, const char *family,
-                             int pixels, bool bold) {
+                             int pixels, QFont::Weight weight) {
             for (const char *name : names)
-                QTest::newRow(name) << QString::fromLatin1(family) << pixels << bold;
+                QTest::newRow(name) << QString::fromLatin1(family) << pixels << int(weight);
         };
         rows({"Ime", "Zec", "Server", "Panel1", "Edit1", "Edit6", "bo1", "bo2", "bo3", "bo4"},
-             "MS Sans Serif", 11, false);
-        rows({"Label1", "Label2", "Label3", "Button2"}, "Comic Sans MS", 11, true);
-        rows({"Button1", "Button3", "V1", "V2", "P0", "P1", "P2", "P3"}, "Comic Sans MS", 11, true);
-        rows({"Edit2", "Edit3", "Edit4", "Edit5"}, "MS Sans Serif", 5, false);
-        rows({"ListBox1"}, "Comic Sans MS", 9, true);
-        rows({"Label4"}, "Arial Black", 16, true);
+             "MS Sans Serif", 11, QFont::Normal);
+        rows({"Label1", "Label2", "Label3", "Button2"}, "Comic Sans MS", 11, QFont::Bold);
+        rows({"Button1", "Button3", "V1", "V2", "P0", "P1", "P2", "P3"}, "Comic Sans MS", 11,
+             QFont::Bold);
+        rows({"Edit2", "Edit3", "Edit4", "Edit5"}, "MS Sans Serif", 5, QFont::Normal);
+        rows({"ListBox1"}, "Comic Sans MS", 9, QFont::Bold);
+        // The face is black whether or not bold is asked for.
+        rows({"Label4"}, "Arial Black", 16, QFont::Black);
     }
 
     void fonts()
     {
         QFETCH(QString, family);
         QFETCH(int, pixelSize);
-        QFETCH(bool, bold);
+        QFETCH(int, weight);
 
         QWidget *widget = control(QString::fromLatin1(QTest::currentDataTag()));
         widget->ensurePolished();
         const QFont font = widget->font();
         QCOMPARE(font.family(), family);
         QCOMPARE(font.pixelSize(), pixelSize);
-        QCOMPARE(font.bold(), bold);
+        QCOMPARE(font.weight(), weight);
         // What is drawn is a look-alike that this machine has, at the size asked for.
         const QFontInfo drawn(font);
         QVERIFY2(QFont::substitutes(family).contains(drawn.family(), Qt::CaseInsensitive),
                  qPrintable(drawn.family()));
         QCOMPARE(drawn.pixelSize(), pixelSize);
+        // A black face is drawn as heavy as the look-alikes installed go.
+        if (weight == QFont::Black)
+            QCOMPARE(drawn.weight(), HeaviestSubstitute(family));
     }
 
     void colours_data()
@@ -252,7 +305,7 @@ private slots:
         QTest::newRow("Label3") << button << red;
         for (const char *caption : {"Edit2", "Edit3", "Edit4", "Edit5"})
             QTest::newRow(caption) << palette.color(QPalette::WindowText) << white;
-        QTest::newRow("ListBox1") << palette.color(QPalette::Highlight) << white;
+        QTest::newRow("ListBox1") << furnelle::HotLightColour() << white;
     }
 
     // The background is read from the pixels drawn.
@@ -317,6 +370,28 @@ private slots:
         QVERIFY(!list->isPersistentEditorOpen(last));
         QCOMPARE(last->text(), QStringLiteral("moment!"));
         QCOMPARE(list->findChildren<QLineEdit *>().size(), 0);
+    }
+
+    // A clicked item of the help list stands out from the list in the selection colour.
+    void helpListSelectionShows()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        auto *list = control<QListWidget>("ListBox1");
+        const QRect item = list->visualItemRect(list->item(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        QCOMPARE(list->currentRow(), 1);
+
+        const QImage drawn =
+            list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint besideTheText(item.right() - 4, item.center().y());
+        const QColor selected = list->palette().color(QPalette::Highlight);
+        // The style shades the selection a little.
+        const QColor shown = drawn.pixelColor(besideTheText);
+        QVERIFY2(Distance(shown, selected) <= 4, qPrintable(shown.name()));
+        QCOMPARE(drawn.pixelColor(besideTheText + QPoint(0, item.height())),
+                 furnelle::HotLightColour());
+        QVERIFY(Distance(selected, furnelle::HotLightColour()) > 32);
     }
 
     // Each file is what the original picture class decoded: a baseline JFIF JPEG.
@@ -453,12 +528,10 @@ private slots:
             visited << QApplication::focusWidget()->objectName();
         }
         // The fur boxes go by name, so from bo1 the next stop is bo2, the rightmost box. The
-        // player buttons are one stop, and then the chain starts again.
-        QCOMPARE(visited.mid(0, 14), QStringLiteral("Button3 Edit1 Button2 bo1 bo2 bo3 bo4 Edit2 "
-                                                    "Edit3 Edit4 Edit5 Edit6 Button1 ListBox1")
-                                         .split(u' '));
-        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Button3"));
-        QCOMPARE(form->findChild<QWidget *>(visited[14])->parentWidget(), control("Panel1"));
+        // player buttons are one stop, the checked one, and then the chain starts again.
+        QCOMPARE(visited, QStringLiteral("Button3 Edit1 Button2 bo1 bo2 bo3 bo4 Edit2 Edit3 Edit4 "
+                                         "Edit5 Edit6 Button1 ListBox1 P0 Button3")
+                              .split(u' '));
     }
 
     // A screen reader names each box a player types into after the caption or heading that

@@ -160,6 +160,24 @@ private slots:
         }
     }
 
+    // The player buttons are one tab stop, the checked one, whichever way the focus comes, and
+    // the arrow keys move the check among them. The fur saved is overwritten below.
+    void playersAreOneTabStop()
+    {
+        // Without a window manager the window gets the keyboard only when told so.
+        QVERIFY(Xdo(
+            {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)}));
+        // From the start focus in Panel1 back to the help list, on to Player0, down to Player1.
+        QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("shift+Tab"), QStringLiteral("Tab"),
+                     QStringLiteral("Down")}));
+        save(kButton2, {kPlayer1 + "Color=hex:00,00,00,00"});
+        // Past Button1 and the help list to Player1, the checked one, which Space leaves so.
+        QVERIFY(click(kEdit6));
+        QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                     QStringLiteral("Tab"), QStringLiteral("space")}));
+        save(kButton2, {kPlayer1 + "Color=hex:00,00,00,00"});
+    }
+
     // Tab from bo1 goes to bo2, the rightmost box; the others are clicked into.
     void furOfTheCheckedPlayer()
     {
