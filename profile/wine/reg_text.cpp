@@ -74,14 +74,7 @@ std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std
     if (!out)
         return EndOfEscaped(line, pos, close);
     while (pos < line.size() && line[pos] != close) {
-        const auto byte = static_cast<unsigned char>(line[pos]);
-        if (byte < 0x80 && byte != '\\') {
-            // ASCII stands for itself, as DecodeAt would give it.
-            out->push_back(byte);
-            ++pos;
-            continue;
-        }
-        if (byte != '\\') {
+        if (line[pos] != '\\') {
             AppendUtf16(*out, DecodeAt(line, pos));
             continue;
         }
@@ -148,8 +141,10 @@ std::size_t DecodedLength(std::string_view text)
         if (c >= 0x80)
             return std::string_view::npos;
         if (c == '\\') {
-            if (++i == text.size() || text[i] == 'x' ||
-                IsOctalDigit(static_cast<unsigned char>(text[i])))
+            if (++i == text.size())
+                return std::string_view::npos;
+            const auto escaped = static_cast<unsigned char>(text[i]);
+            if (escaped >= 0x80 || escaped == 'x' || IsOctalDigit(escaped))
                 return std::string_view::npos;
         }
     }

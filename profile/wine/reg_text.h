@@ -16,8 +16,8 @@ namespace profile::wine {
 std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std::u16string *out);
 
 // How many UTF-16 characters escaped text decodes to, when that shows without decoding it: ASCII
-// text in which every escape is two bytes, a backslash and a character other than 'x' or an octal
-// digit (the only escapes that may take more). npos for any other text.
+// text in which every escape is two bytes, a backslash and an ASCII character other than 'x' or
+// an octal digit (the only ones that may take more). npos for any other text.
 std::size_t DecodedLength(std::string_view text);
 
 // Where escaped text that is only being checked ends, as ParseEscaped finds it, found without

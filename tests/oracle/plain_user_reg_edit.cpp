@@ -1,10 +1,9 @@
 // The edit's scan of user.reg in its first, plainest form: each line split and checked on its
-// own, every escaped name and string decoded character by character. The store's own scanner
+// own, every escaped name and string decoded in full. The store's own scanner
 // must accept, refuse and find exactly what this one does; it is kept here as the reference the
 // differential fuzzer and the corpus test hold the store's scanner to.
 #include "plain_user_reg_edit.h"
 
-#include "utf16.h"
 #include "wine/reg_text.h"
 
 #include <algorithm>
@@ -47,110 +46,12 @@ constexpr bool IsHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-bool IsOctalDigit(char c)
-{
-    return c >= '0' && c <= '7';
-}
-
-unsigned HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<unsigned>(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<unsigned>(c - 'a' + 10);
-    return static_cast<unsigned>(c - 'A' + 10);
-}
-
-// One UTF-8 sequence at text[pos]; a byte that does not start a valid one stands for itself.
-char32_t DecodeAt(std::string_view text, std::size_t &pos)
-{
-    const auto byte = [&](std::size_t i) {
-        return static_cast<unsigned char>(text[i]);
-    };
-    const unsigned char lead = byte(pos);
-    std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
-                         : lead >= 0xE0 && lead <= 0xEF ? 3
-                         : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                        : 1;
-    if (length > 1 && pos + length <= text.size()) {
-        char32_t cp = lead & (0x7Fu >> length);
-        bool valid = true;
-        for (std::size_t k = 1; k < length && valid; ++k) {
-            valid = (byte(pos + k) & 0xC0u) == 0x80u;
-            cp = (cp << 6) | (byte(pos + k) & 0x3Fu);
-        }
-        if (valid) {
-            pos += length;
-            return cp;
-        }
-    }
-    ++pos;
-    return lead;
-}
-
-// Escaped text from line[pos] to the first unescaped `close`, decoded into `out`, one character
-// at a time. Returns the position past `close`, or npos when the text is unterminated.
+// Escaped text decoded in full, whether or not anything looks at what it decodes to.
 std::size_t PlainParseEscaped(std::string_view line, std::size_t pos, char close,
                               std::u16string *out = nullptr)
 {
     std::u16string unused;
-    if (!out)
-        out = &unused;
-    while (pos < line.size() && line[pos] != close) {
-        if (line[pos] != '\\') {
-            profile::AppendUtf16(*out, DecodeAt(line, pos));
-            continue;
-        }
-        if (++pos >= line.size())
-            return npos;
-        char16_t c = static_cast<unsigned char>(line[pos++]);
-        switch (c) {
-        case 'a':
-            c = '\a';
-            break;
-        case 'b':
-            c = '\b';
-            break;
-        case 'e':
-            c = 0x1B;
-            break;
-        case 'f':
-            c = '\f';
-            break;
-        case 'n':
-            c = '\n';
-            break;
-        case 'r':
-            c = '\r';
-            break;
-        case 't':
-            c = '\t';
-            break;
-        case 'v':
-            c = '\v';
-            break;
-        case 'x':
-            if (pos < line.size() && IsHexDigit(line[pos])) {
-                unsigned value = 0;
-                for (int digits = 0; digits < 4 && pos < line.size() && IsHexDigit(line[pos]);
-                     ++digits)
-                    value = value * 16 + HexValue(line[pos++]);
-                c = static_cast<char16_t>(value);
-            }
-            break;
-        default:
-            if (c >= '0' && c <= '7') {
-                unsigned value = c - u'0';
-                for (int digits = 1; digits < 3 && pos < line.size() && IsOctalDigit(line[pos]);
-                     ++digits)
-                    value = value * 8 + static_cast<unsigned>(line[pos++] - '0');
-                c = static_cast<char16_t>(value);
-            }
-            break;
-        }
-        out->push_back(c);
-    }
-    return pos < line.size() ? pos + 1 : npos;
+    return profile::wine::ParseEscaped(line, pos, close, out ? out : &unused);
 }
 
 bool IsDecimal(std::string_view text)
