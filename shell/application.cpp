@@ -1,11 +1,9 @@
 #include "application.h"
 
+#include "error_box.h"
 #include "font_substitutes.h"
 
 #include <QIcon>
-#include <QMessageBox>
-
-#include <cstdio>
 
 namespace furnelle {
 
@@ -35,15 +33,7 @@ void Application::Run()
 
 void Application::ShowException(const std::exception &error)
 {
-    const QString message = QString::fromUtf8(error.what());
-    if (QApplication::instance() == nullptr) {
-        // Too early for a box: Qt is not up yet.
-        std::fprintf(stderr, "%s\n", error.what());
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message,
-                    QMessageBox::Ok);
-    box.exec();
+    ShowErrorBox(error);
 }
 
 } // namespace furnelle

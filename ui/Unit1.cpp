@@ -16,13 +16,6 @@
 
 TForm1 *Form1 = nullptr;
 
-// The pictures are compiled into this static library, whose resource registration the linker
-// would otherwise drop. Q_INIT_RESOURCE only works outside any namespace.
-static void LoadPictures()
-{
-    Q_INIT_RESOURCE(pictures);
-}
-
 namespace {
 
 // Qt Designer keeps the place of a top-level form but uic applies only its size.
@@ -54,7 +47,6 @@ TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm1>())
 {
-    LoadPictures();
     ui->setupUi(this);
     move(kStoredPlace);
     // The control that has the focus when the window is first shown.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application.h"
+#include "error_box.h"
 
 #include <stdexcept>
 #include <utility>
@@ -19,10 +19,10 @@ template <class Handler> auto Guarded(Handler handler)
         try {
             handler();
         } catch (const std::exception &error) {
-            Application::ShowException(error);
+            ShowErrorBox(error);
         } catch (...) {
             // Not an error class of ours: reported as an error with no message.
-            Application::ShowException(std::runtime_error(std::string()));
+            ShowErrorBox(std::runtime_error(std::string()));
         }
     };
 }
