@@ -42,23 +42,37 @@ void CheckWineNotRunning(const fs::path &prefix, const char *when)
                          "\"wineserver -k\"), then save again");
 }
 
+// How often a save starts over when user.reg changed while it was read, which is Wine saving it
+// on the way out: more than once in a row means something keeps writing it.
+constexpr int kReadAttempts = 3;
+
 void SaveValue(const fs::path &prefix, ValueEdit edit)
 {
-    UserRegFile file(prefix / "user.reg");
-    // Checked only once our lock is held, since waiting for it may take a moment.
-    CheckWineNotRunning(prefix, "");
+    for (int attempt = 1;; ++attempt) {
+        UserRegFile file(prefix / "user.reg");
+        // Checked only once our lock is held, since waiting for it may take a moment.
+        CheckWineNotRunning(prefix, "");
 
-    edit.filetime = FileTimeNow();
-    // The changes only: the unchanged bulk of the file is written straight from what was read.
-    std::vector<TextEdit> changes;
-    try {
-        changes = PlanValue(file.text(), edit, PrefixArch(prefix));
-    } catch (const FormatError &error) {
-        throw StoreError(file.path().string() +
-                         " is not a registry file this program can edit safely (" + error.what() +
-                         "); nothing was changed");
+        edit.filetime = FileTimeNow();
+        // The changes only: the unchanged bulk of the file is written straight from what was read.
+        std::vector<TextEdit> changes;
+        try {
+            changes = PlanValue(file.text(), edit, PrefixArch(prefix));
+        } catch (const FormatError &error) {
+            throw StoreError(file.path().string() +
+                             " is not a registry file this program can edit safely (" +
+                             error.what() + "); nothing was changed");
+        }
+        const auto outcome = file.Replace(
+            changes, [&] { CheckWineNotRunning(prefix, " (it started during the save)"); });
+        if (outcome == UserRegFile::Outcome::Replaced)
+            break;
+        if (attempt == kReadAttempts)
+            throw StoreError(file.path().string() +
+                             " kept changing while it was read; close the game and every other "
+                             "Wine program in " +
+                             prefix.string() + ", then save again");
     }
-    file.Replace(changes, [&] { CheckWineNotRunning(prefix, " (it started during the save)"); });
 
     // A wineserver that started in the last instant may have read the old file, and would
     // write it back over ours.

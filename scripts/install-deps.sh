@@ -21,7 +21,7 @@ test_packages=(
     wine wine64 g++-mingw-w64-x86-64-posix
     xvfb xauth xdotool x11-utils imagemagick libx11-dev
     desktop-file-utils appstream lintian
-    clang libclang-rt-14-dev util-linux
+    clang libclang-rt-14-dev util-linux strace
 )
 bench_packages=(
     libbenchmark-dev

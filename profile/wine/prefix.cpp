@@ -50,6 +50,11 @@ fs::path FindPrefix()
 {
     const char *variable = std::getenv("WINEPREFIX");
     const fs::path prefix = variable && *variable ? fs::path(variable) : HomeDirectory() / ".wine";
+    // Wine refuses such a prefix, so the game never runs in the folder it names from here.
+    if (!prefix.is_absolute())
+        throw StoreError("WINEPREFIX \"" + prefix.string() +
+                         "\" is not an absolute path, which Wine refuses too; set it to the "
+                         "prefix's full path");
 
     struct stat info {};
     if (stat(prefix.c_str(), &info) != 0) {

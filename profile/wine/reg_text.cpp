@@ -2,8 +2,10 @@
 
 #include "utf16.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
 
 namespace profile::wine {
 
@@ -28,59 +30,71 @@ unsigned HexValue(char c)
     return static_cast<unsigned>(c - 'A' + 10);
 }
 
-// Decodes one UTF-8 sequence at text[pos]; a byte that does not start a valid sequence stands
-// for itself, as it would in an old Latin-1 file.
-char32_t DecodeAt(std::string_view text, std::size_t &pos)
+// Decodes one UTF-8 sequence at text[pos] as wineserver does, which drops what it cannot decode
+// (a stray byte, a cut-off or overlong sequence, a value past U+10FFFF) and takes an encoded
+// surrogate as it is. `strict` becomes false where that is not what a strict decoder reads.
+void DecodeAt(std::string_view text, std::size_t &pos, std::u16string &out, bool &strict)
 {
     const auto byte = [&](std::size_t i) {
         return static_cast<unsigned char>(text[i]);
     };
-    const unsigned char lead = byte(pos);
-    std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
-                         : lead >= 0xE0 && lead <= 0xEF ? 3
-                         : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                        : 1;
-    if (length > 1 && pos + length <= text.size()) {
-        char32_t cp = lead & (0x7Fu >> length);
-        bool valid = true;
-        for (std::size_t k = 1; k < length && valid; ++k) {
-            valid = (byte(pos + k) & 0xC0u) == 0x80u;
-            cp = (cp << 6) | (byte(pos + k) & 0x3Fu);
-        }
-        if (valid) {
-            pos += length;
-            return cp;
-        }
+    const unsigned char lead = byte(pos++);
+    if (lead < 0x80) {
+        out.push_back(lead);
+        return;
     }
-    ++pos;
-    return lead;
+    const std::size_t following = lead >= 0xF0 && lead <= 0xF4   ? 3
+                                  : lead >= 0xE0 && lead <= 0xEF ? 2
+                                  : lead >= 0xC2 && lead <= 0xDF ? 1
+                                                                 : 0;
+    static constexpr char32_t kLeast[] = {0x80, 0x80, 0x800, 0x10000};
+    char32_t cp = lead & (0x3Fu >> following);
+    std::size_t k = 0;
+    for (; k < following && pos < text.size() && (byte(pos) & 0xC0u) == 0x80u; ++k)
+        cp = (cp << 6) | (byte(pos++) & 0x3Fu);
+    if (following == 0 || k < following || cp < kLeast[following] || cp > 0x10FFFF) {
+        strict = false;
+        return;
+    }
+    if (cp >= 0xD800 && cp <= 0xDFFF)
+        strict = false;
+    AppendUtf16(out, cp);
 }
 
-char16_t FoldCase(char16_t c)
-{
-    if (c >= 'a' && c <= 'z')
-        return static_cast<char16_t>(c - 'a' + 'A');
-    if (c == 0x0131) // dotless i
-        return 'I';
-    if (c == 0x017F) // long s
-        return 'S';
-    return c;
-}
+// Wine's own table of how names compare (case_fold.inc): each unit maps to its lower case.
+struct FoldRun {
+    char16_t first;
+    char16_t last;
+    char16_t step;
+    char16_t offset;
+};
+
+constexpr FoldRun kFoldRuns[] = {
+#include "case_fold.inc"
+};
 
 } // namespace
 
-std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std::u16string *out)
+std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std::u16string *out,
+                         bool *strict)
 {
     if (!out)
         return EndOfEscaped(line, pos, close);
+    bool decoded_strictly = true;
     while (pos < line.size() && line[pos] != close) {
-        if (line[pos] != '\\') {
-            AppendUtf16(*out, DecodeAt(line, pos));
+        if (line[pos] != '\\' || pos + 1 >= line.size()) {
+            if (line[pos] == '\\')
+                return std::string_view::npos;
+            DecodeAt(line, pos, *out, decoded_strictly);
             continue;
         }
-        if (++pos >= line.size())
-            return std::string_view::npos;
-        char16_t c = static_cast<unsigned char>(line[pos++]);
+        char16_t c = static_cast<unsigned char>(line[++pos]);
+        if (c >= 0x80) {
+            // An escaped byte of a multi-byte character is that character, as Wine reads it.
+            DecodeAt(line, pos, *out, decoded_strictly);
+            continue;
+        }
+        ++pos;
         switch (c) {
         case 'a':
             c = '\a';
@@ -130,6 +144,8 @@ std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std
         }
         out->push_back(c);
     }
+    if (strict)
+        *strict = decoded_strictly;
     return pos < line.size() ? pos + 1 : std::string_view::npos;
 }
 
@@ -180,6 +196,21 @@ void AppendEscaped(std::string &out, std::u16string_view text, std::string_view 
             out.push_back(ascii);
         }
     }
+}
+
+char16_t FoldCase(char16_t c)
+{
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c - 'A' + 'a') : c;
+    const auto *run =
+        std::upper_bound(std::begin(kFoldRuns), std::end(kFoldRuns), c,
+                         [](char16_t unit, const FoldRun &r) { return unit < r.first; });
+    if (run == std::begin(kFoldRuns))
+        return c;
+    --run;
+    if (c > run->last || (c - run->first) % run->step != 0)
+        return c;
+    return static_cast<char16_t>(c + run->offset);
 }
 
 bool NamesEqual(std::u16string_view a, std::u16string_view b)

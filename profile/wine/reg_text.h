@@ -12,8 +12,12 @@
 namespace profile::wine {
 
 // Reads escaped text starting at line[pos] up to the first unescaped `close`, decoding it into
-// `out` when given. Returns the position just past `close`, or npos when the text is unterminated.
-std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std::u16string *out);
+// `out` when given, exactly as wineserver decodes it. Returns the position just past `close`, or
+// npos when the text is unterminated. `strict`, when given, tells whether every byte above 127
+// was UTF-8 as a strict decoder reads it; where not, Wine's reading (which `out` holds) is not
+// one other readers share.
+std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std::u16string *out,
+                         bool *strict = nullptr);
 
 // How many UTF-16 characters escaped text decodes to, when that shows without decoding it: ASCII
 // text in which every escape is two bytes, a backslash and an ASCII character other than 'x' or
@@ -45,8 +49,11 @@ inline std::size_t EndOfEscaped(std::string_view line, std::size_t pos, char clo
 // context ("\"" in value names and strings, "[]" in key paths) and also get a backslash.
 void AppendEscaped(std::string &out, std::u16string_view text, std::string_view specials);
 
-// Key and value names match without regard to case, as in Windows.
+// Whether two key or value names are the same to wineserver: unit by unit, after Wine's own
+// case table, which folds É to é but neither ı to I nor ſ to S.
 bool NamesEqual(std::u16string_view a, std::u16string_view b);
+// One unit as NamesEqual compares it.
+char16_t FoldCase(char16_t c);
 
 // Appends "hex:0c,22,..." wrapped as wineserver wraps it; `column` is the length of the line so
 // far ("\"Color\"=").

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 
 namespace profile::wine {
 
@@ -65,7 +66,10 @@ public:
     {
     }
 
-    std::vector<Replacement> Run();
+    // Checks the whole file and finds the edited key and value; throws FormatError.
+    void Scan();
+    // The changes that set the value, from what Scan found.
+    std::vector<Replacement> Plan() const;
 
 private:
     // The next line without its line ending; false at the end of the file.
@@ -173,11 +177,15 @@ void Scanner::ReadSectionHeader()
         Fail("a malformed key time");
     in_section_ = true;
     in_target_ = false;
+    bool strict = true;
     if (MayBeTheKey(line_.substr(1, close - 2))) {
         scratch_.clear();
-        ParseEscaped(line_, 1, ']', &scratch_);
+        ParseEscaped(line_, 1, ']', &scratch_, &strict);
         in_target_ = NamesEqual(scratch_, edit_.key);
     }
+    // Wine takes this key for the edited one, but another reader of the same bytes may not.
+    if (in_target_ && !strict)
+        Fail("the key's name holds bytes that are not UTF-8, which readers do not agree on");
     if (in_target_) {
         Section section;
         section.header = {line_begin_, line_begin_ + line_.size()};
@@ -247,15 +255,18 @@ void Scanner::ReadValue()
     std::size_t pos = 1;
     bool is_target = false;
     if (line_.front() == '"') {
+        bool strict = true;
         if (in_target_) {
             scratch_.clear();
-            pos = ParseEscaped(line_, 1, '"', &scratch_);
+            pos = ParseEscaped(line_, 1, '"', &scratch_, &strict);
         } else {
             pos = EndOfEscaped(line_, 1, '"');
         }
         if (pos == npos)
             Fail("a value name without its closing quote");
         is_target = in_target_ && NamesEqual(scratch_, edit_.name);
+        if (is_target && !strict)
+            Fail("the value's name holds bytes that are not UTF-8, which readers do not agree on");
     } else {
         is_target = in_target_ && edit_.name.empty();
     }
@@ -332,7 +343,7 @@ std::string Scanner::LineEndingAt(std::size_t at) const
     return std::string(eol_);
 }
 
-std::vector<Replacement> Scanner::Run()
+void Scanner::Scan()
 {
     first_nul_ = file_.find('\0');
     if (!NextLine() || line_ != kHeader)
@@ -361,7 +372,10 @@ std::vector<Replacement> Scanner::Run()
             Fail("an unrecognised line");
         }
     }
+}
 
+std::vector<Replacement> Scanner::Plan() const
+{
     const std::string value_text = NewValueText();
     const std::string eol(eol_);
     const std::string time_text = "#time=" + FileTimeHex(edit_.filetime);
@@ -403,10 +417,11 @@ std::vector<Replacement> Scanner::Run()
 
     std::stable_sort(edits.begin(), edits.end(),
                      [](const Replacement &a, const Replacement &b) { return a.begin < b.begin; });
-    // Overlapping changes would copy part of the file twice; refuse rather than guess.
+    // The changes touch distinct lines of a file that Scan accepted, so an overlap is a fault
+    // of this code, not of the file; it would copy part of the file twice.
     for (std::size_t i = 1; i < edits.size(); ++i) {
         if (edits[i].begin < edits[i - 1].end)
-            throw FormatError(0, "the changes to make overlap");
+            throw std::logic_error("the changes planned for user.reg overlap");
     }
     return edits;
 }
@@ -421,7 +436,9 @@ FormatError::FormatError(std::size_t line, const std::string &reason)
 
 std::vector<TextEdit> PlanValue(std::string_view file, const ValueEdit &edit, std::string_view arch)
 {
-    return Scanner(file, edit, arch).Run();
+    Scanner scanner(file, edit, arch);
+    scanner.Scan();
+    return scanner.Plan();
 }
 
 std::string SetValue(std::string_view file, const ValueEdit &edit, std::string_view arch)
@@ -429,13 +446,7 @@ std::string SetValue(std::string_view file, const ValueEdit &edit, std::string_v
     const std::vector<TextEdit> edits = PlanValue(file, edit, arch);
     std::string out;
     out.reserve(file.size() + 256);
-    std::size_t copied = 0;
-    for (const TextEdit &change : edits) {
-        out.append(file.substr(copied, change.begin - copied));
-        out += change.text;
-        copied = change.end;
-    }
-    out.append(file.substr(copied));
+    ApplyEdits(file, edits, [&out](std::string_view piece) { out += piece; });
     return out;
 }
 

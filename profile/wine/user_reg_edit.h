@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,9 +46,24 @@ struct TextEdit {
     std::string text;
 };
 
-// The changes SetValue would make, in file order and not overlapping, without copying the file:
-// SetValue(file) == the file with these applied. Throws FormatError as SetValue does.
+// The changes SetValue makes, in file order and not overlapping, without copying the file.
+// Throws FormatError as SetValue does.
 std::vector<TextEdit> PlanValue(std::string_view file, const ValueEdit &edit,
                                 std::string_view arch = {});
+
+// Hands `file` with `edits` (as PlanValue gives them) applied to `sink`, piece by piece in order,
+// each as a std::string_view. The one way a plan reaches its output, be it a string or the file
+// a save writes, so that every test of the edit tests what a save writes.
+template <class Sink>
+void ApplyEdits(std::string_view file, std::span<const TextEdit> edits, Sink &&sink)
+{
+    std::size_t copied = 0;
+    for (const TextEdit &edit : edits) {
+        sink(file.substr(copied, edit.begin - copied));
+        sink(std::string_view(edit.text));
+        copied = edit.end;
+    }
+    sink(file.substr(copied));
+}
 
 } // namespace profile::wine

@@ -3,6 +3,7 @@
 #include "store_error.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -23,42 +24,57 @@ namespace {
     throw StoreError(what + " " + path.string() + ": " + ErrnoReason(error));
 }
 
-constexpr std::string_view kTemporarySuffix = ".furnelle-";
-constexpr std::size_t kTemporaryRandom = 6; // the "XXXXXX" of mkostemp
+// ".user.reg.furnelle-XXXXXX.tmp": hidden, and of a form nobody names a copy of their own by,
+// since whatever matches it is removed.
+constexpr std::string_view kTemporaryMiddle = ".furnelle-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr std::size_t kTemporaryRandom = 6; // the "XXXXXX" of mkostemps
+
+std::string TemporaryStem(const fs::path &target)
+{
+    return "." + target.filename().string() + std::string(kTemporaryMiddle);
+}
+
+bool IsOurTemporary(std::string_view name, std::string_view stem)
+{
+    if (name.size() != stem.size() + kTemporaryRandom + kTemporaryEnd.size() ||
+        !name.starts_with(stem) || !name.ends_with(kTemporaryEnd))
+        return false;
+    const std::string_view random = name.substr(stem.size(), kTemporaryRandom);
+    return std::all_of(random.begin(), random.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
 
 // A save killed between making its temporary file and renaming it leaves that file behind, as
-// large as user.reg, and nothing else would ever remove it. Only names this store makes, and only
-// files old enough to belong to no save still running, so a live save never loses its file.
+// large as user.reg, and nothing else would ever remove it. Only names this store makes, files of
+// this user with no other link, and only files old enough to belong to no save still running.
 void RemoveStaleTemporaries(const fs::path &target)
 {
-    const std::string stem = target.filename().string() + std::string(kTemporarySuffix);
-    const auto cutoff = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    const std::string stem = TemporaryStem(target);
+    const auto cutoff = std::chrono::system_clock::now() - std::chrono::minutes(1);
     std::error_code error;
     for (fs::directory_iterator it(target.parent_path(), error), end; !error && it != end;
          it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() != stem.size() + kTemporaryRandom || !name.starts_with(stem) ||
-            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(),
-                         [](unsigned char c) { return std::isalnum(c) != 0; }))
+        const fs::path &path = it->path();
+        struct stat info {};
+        if (!IsOurTemporary(path.filename().string(), stem) || lstat(path.c_str(), &info) != 0 ||
+            !S_ISREG(info.st_mode) || info.st_uid != geteuid() || info.st_nlink != 1)
             continue;
-        std::error_code ignored;
-        if (it->symlink_status(ignored).type() != fs::file_type::regular)
-            continue;
-        const auto written = it->last_write_time(ignored);
-        if (!ignored && written < cutoff)
-            fs::remove(it->path(), ignored);
+        if (std::chrono::system_clock::from_time_t(info.st_mtime) < cutoff)
+            unlink(path.c_str());
     }
 }
 
-// Removes the temporary file unless it has become user.reg.
+// Removes the file at its path unless kept: the new file until it has become user.reg, or the
+// old one once it has been moved aside.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const fs::path &target)
-        : path_(target.string() + std::string(kTemporarySuffix) +
-                std::string(kTemporaryRandom, 'X'))
+        : path_(target.parent_path() / (TemporaryStem(target) + std::string(kTemporaryRandom, 'X') +
+                                        std::string(kTemporaryEnd)))
     {
         std::string name = path_.string();
-        fd_ = UniqueFd(mkostemp(name.data(), O_CLOEXEC));
+        fd_ = UniqueFd(mkostemps(name.data(), static_cast<int>(kTemporaryEnd.size()), O_CLOEXEC));
         if (!fd_)
             Fail("cannot write in", target.parent_path(), errno);
         path_ = name;
@@ -94,6 +110,52 @@ void WriteAll(int fd, std::string_view text, const fs::path &path)
     }
 }
 
+// Writes at `offset`; the errno of a failure, or 0.
+int WriteAllAt(int fd, std::string_view text, off_t offset)
+{
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = pwrite(fd, text.data() + written, text.size() - written,
+                                 offset + static_cast<off_t>(written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        written += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+bool SameTime(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The same file, not written since: what a rename leaves of a file (its change time moves).
+bool SameContent(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           SameTime(a.st_mtim, b.st_mtim);
+}
+
+// Swaps two names at once; false, with errno set, where the system or file system cannot.
+bool Exchange(const fs::path &a, const fs::path &b)
+{
+#ifdef RENAME_EXCHANGE
+    return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+#else
+    errno = ENOSYS;
+    return false;
+#endif
+}
+
+std::size_t SizeAfter(std::size_t size, const std::vector<TextEdit> &edits)
+{
+    for (const TextEdit &edit : edits)
+        size = size - (edit.end - edit.begin) + edit.text.size();
+    return size;
+}
+
 } // namespace
 
 UserRegFile::UserRegFile(const fs::path &user_reg)
@@ -105,9 +167,14 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
 
     // Another save may replace the file while we wait for the lock; then lock the new one.
     for (;;) {
-        fd_ = UniqueFd(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+        // Not blocking: opening a FIFO would wait for a writer that never comes.
+        fd_ = UniqueFd(open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         if (!fd_)
             Fail("cannot open", path_, errno);
+        if (fstat(fd_.get(), &info_) != 0)
+            Fail("cannot read", path_, errno);
+        if (!S_ISREG(info_.st_mode))
+            throw StoreError(path_.string() + " is not a regular file");
         if (flock(fd_.get(), LOCK_EX) != 0)
             Fail("cannot lock", path_, errno);
         struct stat now {};
@@ -117,8 +184,6 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
             now.st_dev == info_.st_dev)
             break;
     }
-    if (!S_ISREG(info_.st_mode))
-        throw StoreError(path_.string() + " is not a regular file");
     if ((info_.st_mode & S_IWUSR) == 0)
         throw StoreError(path_.string() + " is read-only; make it writable to save");
 
@@ -140,38 +205,129 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
             break;
         size_ += static_cast<std::size_t>(n);
     }
+    // A file written in place while it was read (Wine writes a linked file so) may have been
+    // read half old, half new: then it is never taken for unchanged, and is read again.
+    struct stat after {};
+    if (fstat(fd_.get(), &after) != 0)
+        Fail("cannot read", path_, errno);
+    if (!SameContent(after, info_) || !SameTime(after.st_ctim, info_.st_ctim) ||
+        static_cast<std::size_t>(after.st_size) != size_)
+        info_.st_size = -1;
 }
 
-void UserRegFile::Replace(const std::vector<TextEdit> &edits,
-                          const std::function<void()> &before_rename)
+bool UserRegFile::Unchanged() const
+{
+    struct stat now {};
+    return lstat(path_.c_str(), &now) == 0 && SameContent(now, info_) &&
+           SameTime(now.st_ctim, info_.st_ctim);
+}
+
+UserRegFile::Outcome UserRegFile::Replace(const std::vector<TextEdit> &edits,
+                                          const std::function<void()> &before_replace)
+{
+    if (info_.st_nlink > 1)
+        return ReplaceInPlace(edits, before_replace);
+    return ReplaceByRename(edits, before_replace);
+}
+
+UserRegFile::Outcome UserRegFile::ReplaceByRename(const std::vector<TextEdit> &edits,
+                                                  const std::function<void()> &before_replace)
 {
     // First, so that a disk filled by leftovers has room again for this save.
     RemoveStaleTemporaries(path_);
     TemporaryFile temporary(path_);
-    const std::string_view old = text();
-    std::size_t copied = 0;
-    for (const TextEdit &edit : edits) {
-        WriteAll(temporary.fd(), old.substr(copied, edit.begin - copied), path_);
-        WriteAll(temporary.fd(), edit.text, path_);
-        copied = edit.end;
-    }
-    WriteAll(temporary.fd(), old.substr(copied), path_);
+    ApplyEdits(text(), edits,
+               [&](std::string_view piece) { WriteAll(temporary.fd(), piece, path_); });
     if (geteuid() == 0)
         (void)fchown(temporary.fd(), info_.st_uid, info_.st_gid);
     if (fchmod(temporary.fd(), info_.st_mode & 07777) != 0)
         Fail("cannot set the mode of", temporary.path(), errno);
     if (fsync(temporary.fd()) != 0)
         Fail("cannot write", path_, errno);
-    before_rename();
-    if (rename(temporary.path().c_str(), path_.c_str()) != 0)
+    before_replace();
+    if (!Unchanged())
+        return Outcome::ChangedMeanwhile;
+
+    // Swapped rather than renamed over, so that what was moved aside can be checked: a file
+    // renamed into place in the instant since the check above comes back unharmed.
+    const bool swapped = Exchange(temporary.path(), path_);
+    if (!swapped && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         Fail("cannot replace", path_, errno);
-    temporary.Keep();
+    if (swapped) {
+        struct stat aside {};
+        if (lstat(temporary.path().c_str(), &aside) != 0 || !SameContent(aside, info_)) {
+            if (!Exchange(temporary.path(), path_)) {
+                temporary.Keep();
+                throw StoreError("Wine saved " + path_.string() + " at the same moment; its " +
+                                 "file is kept as " + temporary.path().string() +
+                                 ": close Wine, move that file back to user.reg, and save again");
+            }
+            return Outcome::ChangedMeanwhile;
+        }
+        // The old file is now at the temporary path, and goes with it.
+    } else {
+        // A file system that cannot swap: the check above is as close as it gets.
+        if (rename(temporary.path().c_str(), path_.c_str()) != 0)
+            Fail("cannot replace", path_, errno);
+        temporary.Keep();
+    }
 
     // The rename is only durable once the directory that records it is. The new file is in
     // place by now, so a file system that cannot sync a directory is no reason to report failure.
     const UniqueFd directory(open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory)
         (void)fsync(directory.get());
+    return Outcome::Replaced;
+}
+
+UserRegFile::Outcome UserRegFile::ReplaceInPlace(const std::vector<TextEdit> &edits,
+                                                 const std::function<void()> &before_replace)
+{
+    const UniqueFd fd(open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd)
+        Fail("cannot open", path_, errno);
+    struct stat opened {};
+    if (fstat(fd.get(), &opened) != 0 || !SameContent(opened, info_))
+        return Outcome::ChangedMeanwhile;
+
+    before_replace();
+    if (!Unchanged())
+        return Outcome::ChangedMeanwhile;
+
+    // Room for the whole new file first, where the file system can promise it, so that a full
+    // disk stops the save before its first byte rather than in the middle.
+    const std::size_t new_size = SizeAfter(size_, edits);
+#ifdef FALLOC_FL_KEEP_SIZE
+    if (new_size > size_ &&
+        fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(new_size)) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        Fail("cannot write", path_, errno);
+#endif
+
+    // The bytes before the first change are on disk already.
+    const std::size_t first = edits.empty() ? size_ : edits.front().begin;
+    std::size_t at = 0;
+    int error = 0;
+    ApplyEdits(text(), edits, [&](std::string_view piece) {
+        const std::size_t end = at + piece.size();
+        if (error == 0 && end > first) {
+            const std::size_t skip = first > at ? first - at : 0;
+            error = WriteAllAt(fd.get(), piece.substr(skip), static_cast<off_t>(at + skip));
+        }
+        at = end;
+    });
+    if (error == 0 && ftruncate(fd.get(), static_cast<off_t>(new_size)) != 0)
+        error = errno;
+    if (error == 0 && fsync(fd.get()) != 0)
+        error = errno;
+    if (error != 0) {
+        // Put back what was there, which takes no more room than it had.
+        if (WriteAllAt(fd.get(), text().substr(first), static_cast<off_t>(first)) == 0 &&
+            ftruncate(fd.get(), static_cast<off_t>(size_)) == 0)
+            (void)fsync(fd.get());
+        Fail("cannot write", path_, error);
+    }
+    return Outcome::Replaced;
 }
 
 } // namespace profile::wine

@@ -19,20 +19,39 @@ namespace profile::wine {
 class UserRegFile {
 public:
     // Resolves a symlinked user.reg to its target, which is the file that gets replaced, so the
-    // link stays a link. Throws StoreError.
+    // link stays a link. Refuses at once what is not a regular file (a FIFO would block the read
+    // for ever). Throws StoreError.
     explicit UserRegFile(const std::filesystem::path &user_reg);
 
     const std::filesystem::path &path() const { return path_; }
     std::string_view text() const { return {buffer_.data(), size_}; }
 
-    // Replaces the whole file at once with text() changed by `edits` (in file order, as
-    // PlanValue gives them): a temporary file beside it, synced, renamed over it and the
-    // directory synced, with the old file's mode and owner. The unchanged parts are written
-    // straight from the file as read, so a large file is never held twice. A kill at any moment
-    // leaves either the old file or the new one. `before_rename` may throw to abandon the change.
-    void Replace(const std::vector<TextEdit> &edits, const std::function<void()> &before_rename);
+    enum class Outcome { Replaced, ChangedMeanwhile };
+
+    // Replaces the file with text() changed by `edits` (as PlanValue gives them), keeping its
+    // mode and owner. `before_replace` may throw to abandon the change.
+    //
+    // A file of one link gets a temporary file beside it, synced, swapped in for it at once and
+    // the directory synced: a kill at any moment leaves either the old file or the new one. A
+    // file of more than one link is rewritten in place, as Wine rewrites it, so that every link
+    // keeps seeing the same file; its room is taken first, and a failed write puts the old bytes
+    // back.
+    //
+    // Nothing is changed, and ChangedMeanwhile returned, when the file at path() is no longer the
+    // one read (a wineserver saved it on its way out while it was being read): the caller reads
+    // it again.
+    Outcome Replace(const std::vector<TextEdit> &edits,
+                    const std::function<void()> &before_replace);
 
 private:
+    // Whether the file at path() is still the one read: the same device and inode, size,
+    // modification and change times.
+    bool Unchanged() const;
+    Outcome ReplaceByRename(const std::vector<TextEdit> &edits,
+                            const std::function<void()> &before_replace);
+    Outcome ReplaceInPlace(const std::vector<TextEdit> &edits,
+                           const std::function<void()> &before_replace);
+
     std::filesystem::path path_;
     UniqueFd fd_;
     struct stat info_ {};

@@ -2,14 +2,18 @@
 
 #include "unique_fd.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace profile::wine {
@@ -20,7 +24,7 @@ namespace {
 
 bool LockHeld(const fs::path &lock_file)
 {
-    const UniqueFd fd(open(lock_file.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd fd(open(lock_file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd)
         return false;
     struct flock lock {};
@@ -31,13 +35,22 @@ bool LockHeld(const fs::path &lock_file)
     return fcntl(fd.get(), F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
-// Where wineservers of this user keep their directories: upstream Wine uses /tmp/.wine-UID;
-// Debian's makes a private "wine-XXXXXX" directory and names it in PREFIX/wineserver.
-std::vector<fs::path> ServerRoots(const fs::path &prefix)
+// Every place a wineserver of this prefix may keep its directory. Wine runs only in a prefix its
+// user owns, so a server is under the owner's uid, whoever saves. Upstream Wine uses
+// /tmp/.wine-UID; Debian's uses /run/user/UID/wine, or else a "wine-XXXXXX" directory under the
+// $TMPDIR of the process that started the server, naming only that last part in
+// PREFIX/wineserver (another TMPDIR than ours is found through /proc only).
+std::vector<fs::path> ServerRoots(const fs::path &prefix, uid_t owner)
 {
-    const std::string uid = std::to_string(getuid());
-    std::vector<fs::path> roots = {"/tmp/.wine-" + uid, "/run/user/" + uid + "/wine"};
+    std::vector<std::string> uids = {std::to_string(owner)};
+    if (getuid() != owner)
+        uids.push_back(std::to_string(getuid()));
 
+    std::vector<fs::path> roots;
+    for (const std::string &uid : uids) {
+        roots.emplace_back("/tmp/.wine-" + uid);
+        roots.emplace_back("/run/user/" + uid + "/wine");
+    }
     std::ifstream named(prefix / "wineserver");
     std::string name;
     if (std::getline(named, name) && !name.empty()) {
@@ -46,11 +59,53 @@ std::vector<fs::path> ServerRoots(const fs::path &prefix)
         } else {
             if (const char *tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir)
                 roots.push_back(fs::path(tmpdir) / name);
-            roots.push_back(fs::path("/run/user") / uid / name);
             roots.push_back(fs::path("/tmp") / name);
+            for (const std::string &uid : uids)
+                roots.push_back(fs::path("/run/user") / uid / name);
         }
     }
     return roots;
+}
+
+struct DirCloser {
+    void operator()(DIR *dir) const { closedir(dir); }
+};
+
+bool IsWineserver(const std::string &proc_dir)
+{
+    const UniqueFd comm(open((proc_dir + "/comm").c_str(), O_RDONLY | O_CLOEXEC));
+    std::array<char, 16> name{};
+    return comm && read(comm.get(), name.data(), name.size()) > 0 &&
+           std::string_view(name.data(), name.size()).starts_with("wineserver");
+}
+
+// A wineserver works in its server directory, and in the prefix itself as it starts and while it
+// saves the registry: a process named wineserver (wineserver64 on Debian) working in either
+// serves the prefix. The working directory comes first, one call for each process.
+bool ServerProcessRunning(std::string_view server_dir, const fs::path &prefix)
+{
+    const std::unique_ptr<DIR, DirCloser> proc(opendir("/proc"));
+    if (!proc)
+        return false;
+    std::error_code error;
+    const std::string real_prefix = fs::canonical(prefix, error).string();
+    std::array<char, 4096> buffer{};
+    while (const dirent *entry = readdir(proc.get())) {
+        const std::string_view pid = entry->d_name;
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        const std::string proc_dir = "/proc/" + std::string(pid);
+        // Readable only for our own processes, or for all of them as root.
+        const ssize_t n = readlink((proc_dir + "/cwd").c_str(), buffer.data(), buffer.size());
+        if (n <= 0)
+            continue;
+        const std::string_view cwd(buffer.data(), static_cast<std::size_t>(n));
+        const bool in_server_dir = cwd.size() > server_dir.size() && cwd.ends_with(server_dir) &&
+                                   cwd[cwd.size() - server_dir.size() - 1] == '/';
+        if ((in_server_dir || (!error && cwd == real_prefix)) && IsWineserver(proc_dir))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -63,11 +118,11 @@ bool WineserverRunning(const fs::path &prefix)
     char server_dir[64];
     std::snprintf(server_dir, sizeof server_dir, "server-%lx-%lx",
                   static_cast<unsigned long>(info.st_dev), static_cast<unsigned long>(info.st_ino));
-    for (const fs::path &root : ServerRoots(prefix)) {
+    for (const fs::path &root : ServerRoots(prefix, info.st_uid)) {
         if (LockHeld(root / server_dir / "lock"))
             return true;
     }
-    return false;
+    return ServerProcessRunning(server_dir, prefix);
 }
 
 } // namespace profile::wine

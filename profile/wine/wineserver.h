@@ -5,8 +5,12 @@
 namespace profile::wine {
 
 // Whether a wineserver serves this prefix right now. It holds the whole registry in memory and
-// writes it back over any change made meanwhile, so no save may happen while it runs. It is
-// found by the lock it holds on the file "lock" of its server directory, not by process names.
+// writes it back over any change made meanwhile, so no save may happen while it runs.
+//
+// Two independent signals, either of which is enough: the lock the server holds on the file
+// "lock" of its server directory, looked for wherever Wine places that directory for the user
+// saving and for the prefix's owner, and a running wineserver process working in the prefix's
+// server directory, wherever that is, or in the prefix (through /proc, where this user may look).
 bool WineserverRunning(const std::filesystem::path &prefix);
 
 } // namespace profile::wine

@@ -151,11 +151,14 @@ TEST(Crash, OnlyOldTemporaryFilesOfUserRegAreRemoved)
         bool old;
         bool removed;
     } files[] = {
-        {"user.reg.furnelle-Ab12Cd", true, true},
-        {"user.reg.furnelle-zZ9yY8", false, false}, // may belong to a save in progress
-        {"user.reg.furnelle-short", true, false},   // not a name the store makes
-        {"user.reg.furnelle-Ab12Cd.bak", true, false},
-        {"system.reg.furnelle-Ab12Cd", true, false},
+        {".user.reg.furnelle-Ab12Cd.tmp", true, true},
+        {".user.reg.furnelle-zZ9yY8.tmp", false, false}, // may belong to a save in progress
+        {".user.reg.furnelle-short.tmp", true, false},   // not a name the store makes
+        {".user.reg.furnelle-Ab12Cd.tmp.bak", true, false},
+        {".system.reg.furnelle-Ab12Cd.tmp", true, false},
+        // A player's own copies, whatever they look like.
+        {"user.reg.furnelle-backup", true, false},
+        {"user.reg.furnelle-Ab12Cd", true, false},
         {"user.reg.bak", true, false},
     };
     for (const auto &file : files) {
@@ -163,14 +166,20 @@ TEST(Crash, OnlyOldTemporaryFilesOfUserRegAreRemoved)
         if (file.old)
             fs::last_write_time(prefix.path() / file.name, old);
     }
-    fs::create_directory(prefix.path() / "user.reg.furnelle-Dir123");
-    fs::last_write_time(prefix.path() / "user.reg.furnelle-Dir123", old);
+    // Of the store's form, but not a file it made alone: a directory, and a second link.
+    fs::create_directory(prefix.path() / ".user.reg.furnelle-Dir123.tmp");
+    fs::last_write_time(prefix.path() / ".user.reg.furnelle-Dir123.tmp", old);
+    WriteFile(prefix.path() / "mine.reg", "keep");
+    fs::create_hard_link(prefix.path() / "mine.reg",
+                         prefix.path() / ".user.reg.furnelle-Lnk123.tmp");
+    fs::last_write_time(prefix.path() / "mine.reg", old);
 
     ASSERT_EQ(RunSaveOnce({"server", "example.org"}), 0);
 
     for (const auto &file : files)
         EXPECT_EQ(fs::exists(prefix.path() / file.name), !file.removed) << file.name;
-    EXPECT_TRUE(fs::is_directory(prefix.path() / "user.reg.furnelle-Dir123"));
+    EXPECT_TRUE(fs::is_directory(prefix.path() / ".user.reg.furnelle-Dir123.tmp"));
+    EXPECT_TRUE(fs::exists(prefix.path() / ".user.reg.furnelle-Lnk123.tmp"));
 }
 
 } // namespace

@@ -140,6 +140,15 @@ RegKeys ExportKey(const fs::path &prefix, const std::string &key)
     return keys;
 }
 
+std::string DataOf(const RegKeys &keys, const std::string &key, const std::string &name)
+{
+    const auto found = keys.find(key);
+    if (found == keys.end())
+        return "(missing)";
+    const auto value = found->second.find(name);
+    return value == found->second.end() ? "(missing)" : value->second;
+}
+
 std::string LargeUserReg(const std::string &base, std::size_t bytes)
 {
     std::mt19937 random(12345);

@@ -52,6 +52,9 @@ void WriteFile(const fs::path &path, const std::string &bytes);
 // bytes afterwards). Throws with the export's own words when Wine cannot export the key.
 RegKeys ExportKey(const fs::path &prefix, const std::string &key);
 
+// The data of one value of an export as printed, or "(missing)" when the key or value is not there.
+std::string DataOf(const RegKeys &keys, const std::string &key, const std::string &name);
+
 // A user.reg of at least `bytes` bytes: `base` followed by generated keys holding every value
 // type, wrapped hex and escapes included, the way wineserver writes them.
 std::string LargeUserReg(const std::string &base, std::size_t bytes);

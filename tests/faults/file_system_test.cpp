@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 
 namespace furnelle::faults {
@@ -93,6 +95,7 @@ struct Fault {
     std::string message; // what the error says, after "Failed to set data for 'NetServerName': "
     bool as_nobody = false;
     long file_size_limit = -1;
+    bool relative = false; // WINEPREFIX names the prefix relative to the working directory
 };
 
 const bool kRoot = geteuid() == 0;
@@ -175,6 +178,35 @@ std::vector<Fault> Faults()
              return prefix;
          },
          "{user.reg} is not a regular file"},
+        {"user.reg a FIFO",
+         [](TestDir &dir, const std::string &, std::string &) {
+             const fs::path prefix = dir.path() / "prefix";
+             fs::create_directories(prefix);
+             if (mkfifo((prefix / "user.reg").c_str(), 0644) != 0)
+                 throw std::runtime_error("mkfifo failed");
+             return prefix;
+         },
+         "{user.reg} is not a regular file"},
+        {"a full disk, user.reg hard-linked",
+         [](TestDir &dir, const std::string &user_reg, std::string &skip) -> fs::path {
+             if (!dir.MountTmpfs("disk", 1 << 20)) {
+                 skip = "cannot mount a tmpfs here (not root)";
+                 return {};
+             }
+             // Rewritten in place, the file needs only the few bytes it grows by: so it ends at a
+             // page's end, and the rest of the disk is filled.
+             std::string text = user_reg + ";";
+             text += std::string(4095 - text.size() % 4096, ';');
+             text.back() = '\n';
+             const fs::path prefix = MakePrefix(dir.path() / "disk" / "prefix", text);
+             fs::create_hard_link(prefix / "user.reg", prefix / "user.reg.link");
+             std::ofstream filler(dir.path() / "disk" / "filler", std::ios::binary);
+             const std::string block(4096, 'x');
+             while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+                 filler.flush();
+             return prefix;
+         },
+         "cannot write {user.reg}: the disk is full"},
         {"user.reg a dangling link",
          [](TestDir &dir, const std::string &, std::string &) {
              const fs::path prefix = dir.path() / "prefix";
@@ -189,13 +221,21 @@ std::vector<Fault> Faults()
              return dir.path() / "prefix";
          },
          "{prefix} is not a Wine prefix (not a directory)"},
+        {"WINEPREFIX a relative path",
+         [](TestDir &dir, const std::string &user_reg, std::string &) {
+             return MakePrefix(dir.path() / "prefix", user_reg);
+         },
+         "WINEPREFIX \"{relative}\" is not an absolute path, which Wine refuses too; set it to "
+         "the prefix's full path",
+         false, -1, true},
     };
 }
 
-std::string Filled(std::string message, const fs::path &prefix)
+std::string Filled(std::string message, const fs::path &prefix, const fs::path &relative)
 {
     for (const auto &[field, value] : {std::pair<std::string, std::string>{"{prefix}", prefix},
-                                       {"{user.reg}", prefix / "user.reg"}}) {
+                                       {"{user.reg}", prefix / "user.reg"},
+                                       {"{relative}", relative}}) {
         if (const std::size_t at = message.find(field); at != std::string::npos)
             message.replace(at, field.size(), value);
     }
@@ -241,8 +281,11 @@ TEST_P(FileSystemFault, IsReportedAndChangesNoByte)
         GTEST_SKIP() << skip;
     const auto before = Snapshot(prefix);
     // The save runs in a child, which takes the prefix from the environment it inherits.
-    setenv("WINEPREFIX", prefix.c_str(), 1);
-    const std::vector<std::string> argv = {SaveOnceProgram(), "server", "example.org"};
+    const fs::path relative = fs::relative(prefix);
+    setenv("WINEPREFIX", fault.relative ? relative.c_str() : prefix.c_str(), 1);
+    // A save that hangs fails here rather than holding up the whole suite.
+    const std::vector<std::string> argv = {"timeout", "60", SaveOnceProgram(), "server",
+                                           "example.org"};
     const fs::path log = dir.path() / "save.log";
     const int status =
         WaitFor(Spawn(argv, {log.string(), -1, fault.as_nobody, fault.file_size_limit}));
@@ -251,7 +294,7 @@ TEST_P(FileSystemFault, IsReportedAndChangesNoByte)
     if (message.ends_with('\n'))
         message.pop_back();
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(message, Filled(fault.message, prefix));
+    EXPECT_EQ(message, Filled(fault.message, prefix, relative));
     EXPECT_TRUE(Snapshot(prefix) == before) << "a file in the prefix changed";
 }
 
@@ -298,6 +341,30 @@ TEST(FileSystem, ALinkedUserRegStaysALinkAndItsTargetGetsTheValue)
         EXPECT_EQ(keys.at(kGame).at("NetServerName"),
                   ExportedString(std::string(link.name) + ".example.org"));
     }
+}
+
+// Wine rewrites a user.reg of more than one link in place, so that every link sees its save; so
+// does the store, and the value is read through either name. The key is near the start of a large
+// file, so that everything after it moves.
+TEST(FileSystem, AHardLinkedUserRegKeepsItsLinks)
+{
+    test::ScratchPrefix prefix;
+    prefix.writeUserReg(LargeUserReg(prefix.readUserReg() +
+                                         "\n[Software\\\\Epic MegaGames\\\\Game] 1700000000\n"
+                                         "#time=1da1b2c3d4e5f60\n\"NetServerName\"=\"old\"\n",
+                                     1 << 20));
+    const fs::path other = prefix.path() / "shared.reg";
+    fs::create_hard_link(prefix.userReg(), other);
+    const RegKeys before = ExportKey(prefix.path(), "HKCU");
+
+    std::string message;
+    ASSERT_EQ(RunSaveOnce({"server", "linked.example.org"}, &message), 0) << message;
+    EXPECT_EQ(fs::hard_link_count(prefix.userReg()), 2u);
+    EXPECT_TRUE(fs::equivalent(prefix.userReg(), other));
+    EXPECT_EQ(Leftovers(prefix.path()), std::vector<std::string>{});
+    EXPECT_EQ(OtherChanges(before, ExportKey(prefix.path(), "HKCU"),
+                           {{kGame, "NetServerName", ExportedString("linked.example.org")}}),
+              "");
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 // The edit's scan of user.reg in its first, plainest form: each line split and checked on its
-// own, every escaped name and string decoded in full. The store's own scanner
-// must accept, refuse and find exactly what this one does; it is kept here as the reference the
-// differential fuzzer and the corpus test hold the store's scanner to.
+// own, every escaped name and string decoded in full. The store's own scanner must accept,
+// refuse and find exactly what this one does; it is kept here as the reference the differential
+// fuzzer and the corpus test hold the store's scanner to.
 #include "plain_user_reg_edit.h"
 
 #include "wine/reg_text.h"
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 namespace furnelle::oracle {
 
@@ -48,10 +49,10 @@ constexpr bool IsHexDigit(char c)
 
 // Escaped text decoded in full, whether or not anything looks at what it decodes to.
 std::size_t PlainParseEscaped(std::string_view line, std::size_t pos, char close,
-                              std::u16string *out = nullptr)
+                              std::u16string *out = nullptr, bool *strict = nullptr)
 {
     std::u16string unused;
-    return profile::wine::ParseEscaped(line, pos, close, out ? out : &unused);
+    return profile::wine::ParseEscaped(line, pos, close, out ? out : &unused, strict);
 }
 
 bool IsDecimal(std::string_view text)
@@ -74,7 +75,10 @@ public:
     {
     }
 
-    std::vector<Replacement> Run();
+    // Checks the whole file and finds the edited key and value; throws FormatError.
+    void Scan();
+    // The changes that set the value, from what Scan found.
+    std::vector<Replacement> Plan() const;
 
 private:
     // The next line without its line ending; false at the end of the file.
@@ -167,7 +171,8 @@ void Scanner::CheckOption()
 void Scanner::ReadSectionHeader()
 {
     scratch_.clear();
-    const std::size_t close = PlainParseEscaped(line_, 1, ']', &scratch_);
+    bool strict = true;
+    const std::size_t close = PlainParseEscaped(line_, 1, ']', &scratch_, &strict);
     if (close == npos)
         Fail("a key name without its closing ']'");
     std::string_view rest = line_.substr(close);
@@ -176,6 +181,9 @@ void Scanner::ReadSectionHeader()
         Fail("a malformed key time");
     in_section_ = true;
     in_target_ = NamesEqual(scratch_, edit_.key);
+    // Wine takes this key for the edited one, but another reader of the same bytes may not.
+    if (in_target_ && !strict)
+        Fail("the key's name holds bytes that are not UTF-8, which readers do not agree on");
     if (in_target_) {
         Section section;
         section.header = {line_begin_, line_begin_ + line_.size()};
@@ -229,10 +237,13 @@ void Scanner::ReadValue()
     bool is_target = false;
     if (line_.front() == '"') {
         scratch_.clear();
-        pos = PlainParseEscaped(line_, 1, '"', &scratch_);
+        bool strict = true;
+        pos = PlainParseEscaped(line_, 1, '"', &scratch_, &strict);
         if (pos == npos)
             Fail("a value name without its closing quote");
         is_target = in_target_ && NamesEqual(scratch_, edit_.name);
+        if (is_target && !strict)
+            Fail("the value's name holds bytes that are not UTF-8, which readers do not agree on");
     } else {
         is_target = in_target_ && edit_.name.empty();
     }
@@ -309,7 +320,7 @@ std::string Scanner::LineEndingAt(std::size_t at) const
     return std::string(eol_);
 }
 
-std::vector<Replacement> Scanner::Run()
+void Scanner::Scan()
 {
     if (!NextLine() || line_ != kHeader)
         Fail("not a Wine registry file (the first line is not \"" + std::string(kHeader) + "\")");
@@ -337,7 +348,10 @@ std::vector<Replacement> Scanner::Run()
             Fail("an unrecognised line");
         }
     }
+}
 
+std::vector<Replacement> Scanner::Plan() const
+{
     const std::string value_text = NewValueText();
     const std::string eol(eol_);
     const std::string time_text = "#time=" + FileTimeHex(edit_.filetime);
@@ -379,10 +393,11 @@ std::vector<Replacement> Scanner::Run()
 
     std::stable_sort(edits.begin(), edits.end(),
                      [](const Replacement &a, const Replacement &b) { return a.begin < b.begin; });
-    // Overlapping changes would copy part of the file twice; refuse rather than guess.
+    // The changes touch distinct lines of a file that Scan accepted, so an overlap is a fault
+    // of this code, not of the file; it would copy part of the file twice.
     for (std::size_t i = 1; i < edits.size(); ++i) {
         if (edits[i].begin < edits[i - 1].end)
-            throw FormatError(0, "the changes to make overlap");
+            throw std::logic_error("the changes planned for user.reg overlap");
     }
     return edits;
 }
@@ -392,7 +407,9 @@ std::vector<Replacement> Scanner::Run()
 std::vector<TextEdit> PlainPlanValue(std::string_view file, const ValueEdit &edit,
                                      std::string_view arch)
 {
-    return Scanner(file, edit, arch).Run();
+    Scanner scanner(file, edit, arch);
+    scanner.Scan();
+    return scanner.Plan();
 }
 
 } // namespace furnelle::oracle
