@@ -11,6 +11,16 @@
 
 namespace furnelle::test {
 
+// The prefix that `wineboot --init` made for this build tree, made on first use.
+std::filesystem::path TemplatePrefix();
+
+// A new prefix at `target` (its parents made too), copied from TemplatePrefix().
+void CopyTemplatePrefix(const std::filesystem::path &target);
+
+// Wine's own reader on any prefix: `wine reg export KEY` there, as the bytes of the UTF-16LE
+// file reg.exe wrote; empty when there is no key. Waits for that prefix's wineserver to exit.
+std::string ExportRaw(const std::filesystem::path &prefix, const std::string &key);
+
 // A throwaway Wine prefix for one test, so that no test touches a real user's settings.
 //
 // The first one in a build tree runs `wineboot --init` into a template (once, under a lock, so
