@@ -1,14 +1,17 @@
 // libFuzzer target that holds the store's scan of user.reg to the plain one: on every input both
 // refuse with the same line and reason, or both plan the same changes.
 //
-// Input: four bytes choose the edit (key, value name, data, arch), the rest is the file.
+// Input: four bytes, as in the seeds, of which the first three choose the edit (key, value name,
+// data type and arch); the rest is the file.
 #include "plain_user_reg_edit.h"
 #include "wine/user_reg_edit.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
