@@ -13,7 +13,7 @@ TEST(ConcurrentWriters, EightProcessesSavingAtOnceLoseNoUpdate)
 {
     constexpr int kRounds = 200;
     test::ScratchPrefix prefix;
-    const RegKeys before = ExportKey(prefix.path(), "HKCU");
+    const RegKeys before = prefix.exportKey("HKCU");
 
     struct Writer {
         std::vector<std::string> args; // "{i}" is the round, 1 to kRounds
@@ -46,7 +46,7 @@ TEST(ConcurrentWriters, EightProcessesSavingAtOnceLoseNoUpdate)
             << "writer " << i << ": "
             << test::ReadFile(prefix.path() / ("writer" + std::to_string(i)));
 
-    const RegKeys after = ExportKey(prefix.path(), "HKCU");
+    const RegKeys after = prefix.exportKey("HKCU");
     std::vector<ExportedValue> changed;
     for (const Writer &writer : writers) {
         ASSERT_TRUE(after.contains(writer.last.key)) << writer.last.key;

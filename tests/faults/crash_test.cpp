@@ -112,7 +112,7 @@ TEST(Crash, AKillAtAnyMomentLeavesTheOldFileOrTheNewOne)
         }
 
         if (i % wine_every == 0 || i == kills) {
-            const RegKeys keys = ExportKey(prefix.path(), "HKCU\\Software\\Epic MegaGames");
+            const RegKeys keys = prefix.exportKey("HKCU\\Software\\Epic MegaGames");
             ASSERT_TRUE(keys.contains(PlayerKey(0)))
                 << "Wine did not load the file after kill " << i;
             EXPECT_EQ(test::RegExportString(keys.at(PlayerKey(0)).at("Name")), expected_name);

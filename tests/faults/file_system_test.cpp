@@ -337,7 +337,7 @@ TEST(FileSystem, ALinkedUserRegStaysALinkAndItsTargetGetsTheValue)
         EXPECT_NE(test::ReadFile(link.file), original);
         EXPECT_EQ(Leftovers(prefix.path()), std::vector<std::string>{});
         EXPECT_EQ(Leftovers(link.file.parent_path()), std::vector<std::string>{});
-        const RegKeys keys = ExportKey(prefix.path(), "HKCU\\Software\\Epic MegaGames\\Game");
+        const RegKeys keys = prefix.exportKey("HKCU\\Software\\Epic MegaGames\\Game");
         EXPECT_EQ(keys.at(kGame).at("NetServerName"),
                   ExportedString(std::string(link.name) + ".example.org"));
     }
@@ -355,14 +355,14 @@ TEST(FileSystem, AHardLinkedUserRegKeepsItsLinks)
                                      1 << 20));
     const fs::path other = prefix.path() / "shared.reg";
     fs::create_hard_link(prefix.userReg(), other);
-    const RegKeys before = ExportKey(prefix.path(), "HKCU");
+    const RegKeys before = prefix.exportKey("HKCU");
 
     std::string message;
     ASSERT_EQ(RunSaveOnce({"server", "linked.example.org"}, &message), 0) << message;
     EXPECT_EQ(fs::hard_link_count(prefix.userReg()), 2u);
     EXPECT_TRUE(fs::equivalent(prefix.userReg(), other));
     EXPECT_EQ(Leftovers(prefix.path()), std::vector<std::string>{});
-    EXPECT_EQ(OtherChanges(before, ExportKey(prefix.path(), "HKCU"),
+    EXPECT_EQ(OtherChanges(before, prefix.exportKey("HKCU"),
                            {{kGame, "NetServerName", ExportedString("linked.example.org")}}),
               "");
 }

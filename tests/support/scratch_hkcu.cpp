@@ -1,6 +1,6 @@
 #include "scratch_hkcu.h"
 
-#include "read_file.h"
+#include "file_bytes.h"
 #include "unique_handle.h"
 #include "utf16.h"
 #include "win32/unique_hkey.h"

@@ -1,7 +1,7 @@
 #include "scratch_prefix.h"
 
+#include "file_bytes.h"
 #include "process.h"
-#include "read_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -96,22 +96,28 @@ std::string ScratchPrefix::readUserReg() const
 
 void ScratchPrefix::writeUserReg(const std::string &text) const
 {
-    std::ofstream out(userReg(), std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush())
-        throw std::runtime_error("cannot write " + userReg().string());
+    WriteFile(userReg(), text);
 }
 
 std::string ScratchPrefix::exportRaw(const std::string &key) const
 {
     const fs::path file = path_ / "export.reg";
-    fs::remove(file);
-    const int status = RunProcess({"wine", "reg", "export", key, file.string(), "/y"},
-                                  (path_ / "export.log").string());
-    RunProcess({"wineserver", "-w"});
-    if (status != 0)
-        return {};
-    return ReadFile(file);
+    // A Wine start can fail for reasons of its own on a loaded machine; one more try tells that
+    // apart from a key that is not there, which fails every time.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        fs::remove(file);
+        const int status = RunProcess({"wine", "reg", "export", key, file.string(), "/y"},
+                                      (path_ / "export.log").string());
+        // Stopping the server at once rather than waiting for its idle timeout halves the cost
+        // of each look; it still saves the registry as it stops.
+        stopWineserver();
+        if (status == 0) {
+            std::string bytes = ReadFile(file);
+            fs::remove(file);
+            return bytes;
+        }
+    }
+    return {};
 }
 
 RegKeys ScratchPrefix::exportKey(const std::string &key) const
