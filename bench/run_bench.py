@@ -4,7 +4,7 @@
 Each figure is set against its reference measured in the same run, runs alternating, so that a
 busy shared machine slows both alike: the ratio is the result, absolute times are context.
 
-    bench/run_bench.py BUILD_DIR [--quick] [--only save,edit,wine,startup]
+    bench/run_bench.py BUILD_DIR [--quick] [--only save,edit,wine,startup,find]
 """
 
 import argparse
@@ -98,6 +98,9 @@ class Prefixes:
         target = self.work / name
         self.stop_wineserver(target)
         shutil.rmtree(target, ignore_errors=True)
+        return self.copy_to(target)
+
+    def copy_to(self, target):
         target.mkdir(parents=True)
         run(["cp", "-al", str(self.template / "drive_c"), str(target)])
         for entry in self.template.iterdir():
@@ -225,6 +228,70 @@ def bench_edit(bin_dir, template):
     return rows
 
 
+GAME_SECTION = ("\n[Software\\\\Epic MegaGames\\\\Jazz Jackrabbit 2 Special Edition\\\\1.24"
+                "\\\\Player0] 1700000000\n#time=1da1b2c3d4e5f60\n\"Name\"=\"Jazz\"\n")
+# Where a player who has tried several launchers keeps prefixes; the game is in the last one.
+HOME_PREFIXES = [
+    ".wine",
+    ".local/share/wineprefixes/dotnet",
+    ".local/share/bottles/bottles/Gaming",
+    ".local/share/bottles/bottles/Software",
+    ".var/app/com.usebottles.bottles/data/bottles/bottles/Old",
+    "Games/Heroic/Prefixes/default/Some Epic Game",
+    ".local/share/Steam/steamapps/compatdata/228980/pfx",
+    ".local/share/Steam/steamapps/compatdata/3000000001/pfx",
+    "Games/jazz-jackrabbit-2",
+]
+# Folders of a home that has been used for a while, where no launcher keeps prefixes.
+HOME_OTHER_FOLDERS = {".config": 120, ".cache": 80, ".local/share": 60, "Documents": 40}
+
+
+def make_home(prefixes, work, games):
+    """A home with a few hundred folders and several launchers' prefixes, one holding the game,
+    and `games` folders of other games in ~/Games, each with its Lutris configuration."""
+    home = work / "find-home"
+    shutil.rmtree(home, ignore_errors=True)
+    for parent, count in HOME_OTHER_FOLDERS.items():
+        for i in range(count):
+            (home / parent / f"folder-{i:03}" / "sub").mkdir(parents=True)
+    for i in range(games):
+        # Games of other runners: folders beside the Lutris prefixes, none of them a prefix.
+        game = home / "Games" / f"native-game-{i:03}"
+        (game / "data").mkdir(parents=True)
+        (game / "start.sh").write_text("#!/bin/sh\n")
+        config = home / ".local/share/lutris/games" / f"native-game-{i:03}-1700000000.yml"
+        config.parent.mkdir(parents=True, exist_ok=True)
+        config.write_text(f"game:\n  exe: {game}/start.sh\nsystem: {{}}\n")
+    for where in HOME_PREFIXES:
+        prefixes.copy_to(home / where)
+    with open(home / HOME_PREFIXES[-1] / "user.reg", "a") as user_reg:
+        user_reg.write(GAME_SECTION)
+    (home / ".local/share/lutris/games/jazz-jackrabbit-2-1700000000.yml").write_text(
+        f"game:\n  prefix: {home / HOME_PREFIXES[-1]}\nwine: {{}}\n")
+    (home / ".local/share/Steam/steamapps/libraryfolders.vdf").write_text(
+        f'"libraryfolders"\n{{\n\t"0"\n\t{{\n\t\t"path"\t\t"{home}/.local/share/Steam"\n\t}}\n}}\n')
+    (home / ".steam").mkdir()
+    (home / ".steam/steam").symlink_to(home / ".local/share/Steam")
+    # The folders of the home itself, not those inside the prefixes.
+    folders = sum(1 for p in home.rglob("*") if p.is_dir() and "drive_c" not in p.parts)
+    return home, folders
+
+
+def bench_find(prefixes, bin_dir, runs, games):
+    home, folders = make_home(prefixes, prefixes.work, games)
+    prefix = prefixes.grown("find-save", 1_000_000)
+    loop = run_json([bin_dir / "find_prefix_bench", home, prefix, str(runs)])
+    expected = home / HOME_PREFIXES[-1]
+    if Path(loop["found"]) != expected:
+        raise RuntimeError(f"found {loop['found']}, not {expected}")
+    size = (prefix / "user.reg").stat().st_size
+    shutil.rmtree(prefix, ignore_errors=True)
+    shutil.rmtree(home, ignore_errors=True)
+    return {"prefixes": len(HOME_PREFIXES), "folders": folders, "bytes": size, "games": games,
+            "find_ms": stats(loop["find_ms"]), "save_ms": stats(loop["save_ms"]),
+            "find_over_save": paired_ratio(loop["find_ms"], loop["save_ms"])}
+
+
 class Xvfb:
     def __init__(self):
         read_end, write_end = os.pipe()
@@ -339,6 +406,13 @@ def print_table(results):
             f"{w['warm_returned_over_save']:.1f}x", "(context)", None)
         row(f"wine reg add warm (+ flush), {label}", spread(w["warm_durable_ms"], " ms"), "",
             f"{w['warm_durable_over_save']:.1f}x", "(context)", None)
+    for f in results.get("find", []):
+        ratio = f["find_over_save"]["median"]
+        typical = f is results["find"][0]
+        row(f"finding the prefix, {f['prefixes']} prefixes, {f['folders']} folders, "
+            f"{f['games']} games in ~/Games", spread(f["find_ms"], " ms"),
+            f"save, {f['bytes'] / 1e6:.1f} MB " + spread(f["save_ms"], " ms"),
+            f"{ratio:.3f}x", "<= 0.1x" if typical else "(context)", ratio <= 0.1 if typical else None)
     for e in results.get("edit", []):
         row(f"{e['case']}, {size_label(e['size'])}", f"{e['ms']:.2f} ms", "",
             f"{e['mb_per_s']:.0f} MB/s", "(context)", None)
@@ -370,7 +444,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", type=Path)
     parser.add_argument("--quick", action="store_true", help="fewer runs, for a first look")
-    parser.add_argument("--only", default="save,edit,wine,startup")
+    parser.add_argument("--only", default="save,edit,wine,startup,find")
     parser.add_argument("--furnelle", type=Path)
     args = parser.parse_args()
     only = set(args.only.split(","))
@@ -381,7 +455,7 @@ def main():
     results = {"machine": {"cpus": os.cpu_count(), "load": os.getloadavg(),
                            "kernel": platform.release()}, "command": " ".join(sys.argv)}
 
-    if only & {"save", "wine", "startup"}:
+    if only & {"save", "wine", "startup", "find"}:
         prefixes.ensure_template()
     if "save" in only or "wine" in only:
         log("checking a grown file in Wine")
@@ -400,6 +474,11 @@ def main():
             runs = 2 if args.quick else (3 if size >= 100_000_000 else 5)
             results["wine"].append(bench_wine(prefixes, size, runs,
                                               ours["process_save_ms"]["median"]))
+    if "find" in only:
+        log("finding the prefix")
+        # A home as most players have one, then one with a large Lutris library.
+        results["find"] = [bench_find(prefixes, bin_dir, 11 if args.quick else 51, games)
+                           for games in (20, 300)]
     if "edit" in only:
         log("the pure edit (Google Benchmark)")
         results["edit"] = bench_edit(bin_dir, prefixes.template)

@@ -1,6 +1,8 @@
 # Makes (ACTION=create) or removes (ACTION=remove) the throwaway Wine prefix PREFIX in which the
 # Windows tests run, so that they never see the user's own ~/.wine.
-#   cmake -DPREFIX=DIR -DACTION=create|remove -P WinePrefix.cmake
+#   cmake -DPREFIX=DIR -DACTION=create|remove [-DUNMANAGED=ON] -P WinePrefix.cmake
+# UNMANAGED leaves the windows to Wine rather than to a window manager: Wine then need not wait
+# for one, which there is not, each time a window closes.
 set(ENV{WINEPREFIX} ${PREFIX})
 set(ENV{WINEDEBUG} -all)
 set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml=")
@@ -20,4 +22,13 @@ execute_process(COMMAND wineboot --init RESULT_VARIABLE boot OUTPUT_FILE ${PREFI
 execute_process(COMMAND wineserver -w)
 if(NOT boot EQUAL 0 OR NOT EXISTS ${PREFIX}/user.reg)
     message(FATAL_ERROR "wineboot --init failed in ${PREFIX}, see ${PREFIX}.log")
+endif()
+
+if(UNMANAGED)
+    execute_process(COMMAND wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f
+        RESULT_VARIABLE added OUTPUT_QUIET ERROR_QUIET)
+    execute_process(COMMAND wineserver -w)
+    if(NOT added EQUAL 0)
+        message(FATAL_ERROR "could not set Managed=N in ${PREFIX}")
+    endif()
 endif()

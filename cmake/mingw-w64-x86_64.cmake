@@ -1,6 +1,7 @@
 # Cross-builds for 64-bit Windows with Debian's MinGW-w64, posix-thread variant (std::thread and
-# std::mutex need it). The runtime is linked in statically, so the programs run under a plain
-# Wine, or on Windows, without MinGW's DLLs beside them.
+# std::mutex need it). The store's programs link the runtime in, so they run under a plain Wine, or
+# on Windows, without MinGW's DLLs beside them; the whole program (windows-qt.cmake) shares
+# the runtime DLLs that Qt's libraries need anyway.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -15,7 +16,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+if(NOT FURNELLE_MINGW_RUNTIME_DLLS)
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+endif()
 
 find_program(FURNELLE_WINE wine)
 if(FURNELLE_WINE)

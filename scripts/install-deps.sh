@@ -2,7 +2,10 @@
 # Installs the Debian or Ubuntu packages Furnelle needs, and nothing that is already there.
 #   scripts/install-deps.sh run      what building and running the program needs
 #   scripts/install-deps.sh package  that, plus what building the Debian package needs
-#   scripts/install-deps.sh test     all that, plus what the tests need (Wine, Xvfb, MinGW, ...)
+#   scripts/install-deps.sh windows  what building the Windows program needs (MinGW-w64, NSIS, the
+#                                    tools that fetch Debian's Qt source), then builds Qt for
+#                                    Windows once (scripts/build-qt-windows.sh)
+#   scripts/install-deps.sh test     all that, plus what the tests need (Wine, Xvfb, ...)
 #   scripts/install-deps.sh bench    what building and running the program needs, plus what
 #                                    bench/run.sh needs (Google Benchmark, Wine, Xvfb, Xlib, Python)
 set -euo pipefail
@@ -15,12 +18,19 @@ run_packages=(
 # dpkg-shlibdeps works out the package's library dependencies; CPack finds the programs to
 # look at with file.
 package_packages=(dpkg-dev file)
+# Qt for Windows is built from Debian's own source of the host's Qt: dpkg-dev unpacks it, perl
+# runs its header generator, and the host's moc, uic and rcc are the build tools.
+windows_packages=(
+    cmake ninja-build perl dpkg-dev xz-utils
+    qt6-base-dev qt6-base-dev-tools
+    g++-mingw-w64-x86-64-posix nsis
+)
 test_packages=(
     googletest libgtest-dev
     wine wine64 g++-mingw-w64-x86-64-posix
     xvfb xauth xdotool x11-utils imagemagick libx11-dev
     desktop-file-utils appstream lintian
-    clang libclang-rt-14-dev util-linux strace
+    clang libclang-rt-14-dev util-linux strace python3
 )
 bench_packages=(
     libbenchmark-dev
@@ -32,9 +42,11 @@ bench_packages=(
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;
     package) wanted=("${run_packages[@]}" "${package_packages[@]}") ;;
-    test) wanted=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+    windows) wanted=("${windows_packages[@]}") ;;
+    test) wanted=("${run_packages[@]}" "${package_packages[@]}" "${windows_packages[@]}"
+                  "${test_packages[@]}") ;;
     bench) wanted=("${run_packages[@]}" "${bench_packages[@]}") ;;
-    *) echo "usage: $0 [run|package|test|bench]" >&2; exit 2 ;;
+    *) echo "usage: $0 [run|package|windows|test|bench]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -42,13 +54,17 @@ for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
         missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || { echo "Run as root, or install sudo, to install: ${missing[*]}" >&2; exit 1; }
-    sudo=(sudo)
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "Run as root, or install sudo, to install: ${missing[*]}" >&2; exit 1; }
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+case "${1:-run}" in
+    windows | test) "$(dirname "$0")/build-qt-windows.sh" ;;
+esac

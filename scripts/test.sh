@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything with warnings as errors (for Linux, and for
-# Windows with MinGW-w64), and runs every test, the Windows ones under Wine.
+# Installs what the tests need (and builds Qt for Windows once), builds everything with warnings
+# as errors (for Linux, and for Windows with MinGW-w64), and runs every test, the Windows ones
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,11 @@ scripts/install-deps.sh test
 cmake --preset mingw
 cmake --build --preset mingw
 ctest --preset mingw
+
+# The whole Windows program, its zip and its installer, and the installed program under Wine.
+cmake --preset windows
+cmake --build --preset windows
+ctest --preset windows
 
 cmake --preset ci
 cmake --build --preset ci

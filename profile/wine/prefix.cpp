@@ -1,5 +1,6 @@
 #include "prefix.h"
 
+#include "game_prefixes.h"
 #include "store_error.h"
 
 #include <pwd.h>
@@ -49,7 +50,13 @@ std::string ErrnoReason(int error)
 fs::path FindPrefix()
 {
     const char *variable = std::getenv("WINEPREFIX");
-    const fs::path prefix = variable && *variable ? fs::path(variable) : HomeDirectory() / ".wine";
+    fs::path prefix;
+    if (variable && *variable) {
+        prefix = variable;
+    } else {
+        const fs::path home = HomeDirectory();
+        prefix = FindGamePrefix(home).value_or(home / ".wine");
+    }
     // Wine refuses such a prefix, so the game never runs in the folder it names from here.
     if (!prefix.is_absolute())
         throw StoreError("WINEPREFIX \"" + prefix.string() +

@@ -32,6 +32,8 @@ public:
     UniqueFd &operator=(const UniqueFd &) = delete;
 
     int get() const { return fd_; }
+    // Gives up ownership, to a caller that closes it another way.
+    int release() { return std::exchange(fd_, -1); }
     explicit operator bool() const { return fd_ >= 0; }
 
 private:

@@ -27,6 +27,8 @@ void QuietWine()
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
 }
 
+} // namespace
+
 // Made once per build tree; a lock keeps parallel test processes from racing to make it.
 fs::path TemplatePrefix()
 {
@@ -40,10 +42,17 @@ fs::path TemplatePrefix()
         fs::remove_all(templ);
         const fs::path building = kTestRoot / "template.new";
         fs::remove_all(building);
-        setenv("WINEPREFIX", building.c_str(), 1);
+        // Through env(1), so that this process's own WINEPREFIX stays as the caller set it.
+        const std::vector<std::string> wine_env{"env", "WINEPREFIX=" + building.string(),
+                                                "WINEDEBUG=-all",
+                                                "WINEDLLOVERRIDES=mscoree,mshtml="};
+        const auto with_env = [&](std::vector<std::string> argv) {
+            argv.insert(argv.begin(), wine_env.begin(), wine_env.end());
+            return argv;
+        };
         const fs::path log = kTestRoot / "wineboot.log";
-        const int boot = RunProcess({"wineboot", "--init"}, log);
-        RunProcess({"wineserver", "-w"});
+        const int boot = RunProcess(with_env({"wineboot", "--init"}), log);
+        RunProcess(with_env({"wineserver", "-w"}));
         if (boot != 0 || !fs::exists(building / "user.reg"))
             throw std::runtime_error("wineboot --init failed, see " + log.string());
         fs::rename(building, templ);
@@ -52,28 +61,57 @@ fs::path TemplatePrefix()
     return templ;
 }
 
-} // namespace
+void CopyTemplatePrefix(const fs::path &target)
+{
+    const fs::path templ = TemplatePrefix();
+    fs::create_directories(target);
+    // drive_c is large and Wine only reads it here, so hard links do; the registry files are
+    // real copies because Wine rewrites a multiply-linked file in place.
+    if (RunProcess({"cp", "-al", (templ / "drive_c").string(), target.string()}) != 0)
+        throw std::runtime_error("cannot copy the template prefix");
+    for (const fs::directory_entry &entry : fs::directory_iterator(templ)) {
+        if (entry.path().filename() != "drive_c")
+            fs::copy(entry.path(), target / entry.path().filename(),
+                     fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+}
+
+std::string ExportRaw(const fs::path &prefix, const std::string &key)
+{
+    const fs::path file = prefix / "export.reg";
+    const std::string wineprefix = "WINEPREFIX=" + prefix.string();
+    // A Wine start can fail for reasons of its own on a loaded machine; one more try tells that
+    // apart from a key that is not there, which fails every time.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        fs::remove(file);
+        const int status = RunProcess({"env", wineprefix, "WINEDEBUG=-all",
+                                       "WINEDLLOVERRIDES=mscoree,mshtml=", "wine", "reg", "export",
+                                       key, file.string(), "/y"},
+                                      (prefix / "export.log").string());
+        // Stopping the server at once rather than waiting for its idle timeout halves the cost
+        // of each look; it still saves the registry as it stops.
+        RunProcess({"env", wineprefix, "wineserver", "-k"});
+        RunProcess({"env", wineprefix, "wineserver", "-w"});
+        if (status == 0) {
+            std::string bytes = ReadFile(file);
+            fs::remove(file);
+            return bytes;
+        }
+    }
+    return {};
+}
 
 ScratchPrefix::ScratchPrefix()
 {
     if (const char *old = std::getenv("WINEPREFIX"))
         saved_prefix_ = old;
     QuietWine();
-    const fs::path templ = TemplatePrefix();
-
+    TemplatePrefix();
     std::string dir = (kTestRoot / "scratch-XXXXXX").string();
     if (mkdtemp(dir.data()) == nullptr)
         throw std::runtime_error("cannot make a scratch prefix");
     path_ = dir;
-    // drive_c is large and Wine only reads it here, so hard links do; the registry files are
-    // real copies because Wine rewrites a multiply-linked file in place.
-    if (RunProcess({"cp", "-al", (templ / "drive_c").string(), path_.string()}) != 0)
-        throw std::runtime_error("cannot copy the template prefix");
-    for (const fs::directory_entry &entry : fs::directory_iterator(templ)) {
-        if (entry.path().filename() != "drive_c")
-            fs::copy(entry.path(), path_ / entry.path().filename(),
-                     fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    }
+    CopyTemplatePrefix(path_);
     setenv("WINEPREFIX", path_.c_str(), 1);
 }
 
@@ -101,23 +139,7 @@ void ScratchPrefix::writeUserReg(const std::string &text) const
 
 std::string ScratchPrefix::exportRaw(const std::string &key) const
 {
-    const fs::path file = path_ / "export.reg";
-    // A Wine start can fail for reasons of its own on a loaded machine; one more try tells that
-    // apart from a key that is not there, which fails every time.
-    for (int attempt = 1; attempt <= 2; ++attempt) {
-        fs::remove(file);
-        const int status = RunProcess({"wine", "reg", "export", key, file.string(), "/y"},
-                                      (path_ / "export.log").string());
-        // Stopping the server at once rather than waiting for its idle timeout halves the cost
-        // of each look; it still saves the registry as it stops.
-        stopWineserver();
-        if (status == 0) {
-            std::string bytes = ReadFile(file);
-            fs::remove(file);
-            return bytes;
-        }
-    }
-    return {};
+    return ExportRaw(path_, key);
 }
 
 RegKeys ScratchPrefix::exportKey(const std::string &key) const

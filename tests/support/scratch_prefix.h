@@ -10,6 +10,19 @@
 
 namespace furnelle::test {
 
+// The prefix that `wineboot --init` made for this build tree, made on first use.
+std::filesystem::path TemplatePrefix();
+
+// A new prefix at `target` (its parents made too), copied from TemplatePrefix().
+void CopyTemplatePrefix(const std::filesystem::path &target);
+
+// Wine's own reader on any prefix: `wine reg export KEY` there, as the bytes of the UTF-16LE
+// file reg.exe wrote; empty when there is no key (the export's own words are then in
+// PREFIX/export.log). That prefix's wineserver is stopped right after, so that the next save is
+// allowed; it saves user.reg as it stops, so the caller must not rely on the file's bytes
+// afterwards.
+std::string ExportRaw(const std::filesystem::path &prefix, const std::string &key);
+
 // A throwaway Wine prefix for one test, so that no test touches a real user's settings.
 //
 // The first one in a build tree runs `wineboot --init` into a template (once, under a lock, so

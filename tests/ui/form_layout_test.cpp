@@ -62,6 +62,7 @@ int Distance(const QColor &a, const QColor &b)
                      std::abs(a.blue() - b.blue())});
 }
 
+#ifndef Q_OS_WIN
 // The heaviest weight of the installed faces that stand in for a family.
 int HeaviestSubstitute(const QString &family)
 {
@@ -72,6 +73,7 @@ int HeaviestSubstitute(const QString &family)
     }
     return heaviest;
 }
+#endif
 
 QImage Picture(const QString &name)
 {
@@ -287,8 +289,15 @@ private slots:
                  qPrintable(drawn.family()));
         QCOMPARE(drawn.pixelSize(), pixelSize);
         // A black face is drawn as heavy as the look-alikes installed go.
-        if (weight == QFont::Black)
+        if (weight == QFont::Black) {
+#ifdef Q_OS_WIN
+            // Windows lists a family's faces only up to bold, the heavier ones as families of
+            // their own ("Inter Black"), and draws the family with its black face when asked.
+            QCOMPARE(drawn.weight(), weight);
+#else
             QCOMPARE(drawn.weight(), HeaviestSubstitute(family));
+#endif
+        }
     }
 
     void colours_data()
@@ -386,9 +395,14 @@ private slots:
             list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QPoint besideTheText(item.right() - 4, item.center().y());
         const QColor selected = list->palette().color(QPalette::Highlight);
-        // The style shades the selection a little.
         const QColor shown = drawn.pixelColor(besideTheText);
+#ifdef Q_OS_WIN
+        // The Windows Vista style draws the selection in the theme's colours of Explorer's lists.
+        QVERIFY2(Distance(shown, furnelle::HotLightColour()) > 32, qPrintable(shown.name()));
+#else
+        // The style shades the selection a little.
         QVERIFY2(Distance(shown, selected) <= 4, qPrintable(shown.name()));
+#endif
         QCOMPARE(drawn.pixelColor(besideTheText + QPoint(0, item.height())),
                  furnelle::HotLightColour());
         QVERIFY(Distance(selected, furnelle::HotLightColour()) > 32);

@@ -71,7 +71,12 @@ private slots:
         QVERIFY(seen.has_value());
         QCOMPARE(seen->size(), 1);
         QCOMPARE(seen->front().text, QStringLiteral("the layout cannot be loaded"));
+        // Windows gives Qt the name of the .exe, whatever the program passes as argv[0].
+#ifdef Q_OS_WIN
+        QCOMPARE(seen->front().title, QStringLiteral("start_up_test"));
+#else
         QCOMPARE(seen->front().title, QStringLiteral("furnelle-start"));
+#endif
     }
 
     void foreignErrorIsReportedWithNoMessage()

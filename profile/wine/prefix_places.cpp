@@ -1,0 +1,77 @@
+#include "prefix_places.h"
+
+#include <array>
+
+namespace profile::wine {
+
+namespace {
+
+using enum PlaceKind;
+
+// Real folders come before the links that launchers make to them (~/.steam/steam links to
+// ~/.local/share/Steam), so that a prefix is named where it really is.
+constexpr std::array kPlaces{
+    PrefixPlace{"Wine", "~/.wine", Prefix},
+    PrefixPlace{"winetricks", "$XDG_DATA_HOME/wineprefixes/*", Prefix},
+    PrefixPlace{"Lutris", "~/Games/*", Prefix},
+    PrefixPlace{"Lutris", "$XDG_DATA_HOME/lutris/games/*.yml", LutrisGames},
+    PrefixPlace{"Lutris", "$XDG_CONFIG_HOME/lutris/games/*.yml", LutrisGames},
+    PrefixPlace{"Lutris (Flatpak)", "~/.var/app/net.lutris.Lutris/data/lutris/games/*.yml",
+                LutrisGames},
+    PrefixPlace{"Lutris (Flatpak)", "~/.var/app/net.lutris.Lutris/config/lutris/games/*.yml",
+                LutrisGames},
+    PrefixPlace{"Heroic", "~/Games/Heroic/Prefixes/*/*", Prefix, true},
+    PrefixPlace{"Heroic", "~/Games/Heroic/Prefixes/*", Prefix, true},
+    PrefixPlace{"Bottles", "$XDG_DATA_HOME/bottles/bottles/*", Prefix},
+    PrefixPlace{"Bottles (Flatpak)", "~/.var/app/com.usebottles.bottles/data/bottles/bottles/*",
+                Prefix},
+    PrefixPlace{"PlayOnLinux", "~/.PlayOnLinux/wineprefix/*", Prefix},
+    PrefixPlace{"Steam (Proton)", "$XDG_DATA_HOME/Steam", SteamRoot},
+    PrefixPlace{"Steam (Proton)", "~/.steam/debian-installation", SteamRoot},
+    PrefixPlace{"Steam (Proton)", "~/.steam/steam", SteamRoot},
+    PrefixPlace{"Steam (Proton, Flatpak)", "~/.var/app/com.valvesoftware.Steam/.local/share/Steam",
+                SteamRoot},
+    PrefixPlace{"Steam (Proton, Snap)", "~/snap/steam/common/.local/share/Steam", SteamRoot},
+    PrefixPlace{"CrossOver (macOS)", "~/Library/Application Support/CrossOver/Bottles/*", Prefix},
+    PrefixPlace{"Whisky (macOS)", "~/Library/Containers/com.isaacmarovitz.Whisky/Bottles/*",
+                Prefix},
+    PrefixPlace{"PlayOnMac (macOS)", "~/Library/PlayOnMac/wineprefix/*", Prefix},
+};
+
+// Wine's own folders, the folders GOG's installers and Galaxy use, and C:\ itself for a game
+// unpacked to a folder of its own (C:\Jazz2).
+constexpr std::array<std::string_view, 7> kInstallFolders{
+    "",
+    "Games",
+    "GOG Games",
+    "Program Files",
+    "Program Files (x86)",
+    "Program Files/GOG Galaxy/Games",
+    "Program Files (x86)/GOG Galaxy/Games",
+};
+
+constexpr std::array<std::string_view, 7> kWineFolders{
+    "windows",           "users",
+    "ProgramData",       "Common Files",
+    "Internet Explorer", "Windows Media Player",
+    "Windows NT",
+};
+
+} // namespace
+
+std::span<const PrefixPlace> PrefixPlaces()
+{
+    return kPlaces;
+}
+
+std::span<const std::string_view> InstallFolders()
+{
+    return kInstallFolders;
+}
+
+std::span<const std::string_view> WineFolders()
+{
+    return kWineFolders;
+}
+
+} // namespace profile::wine
