@@ -2,8 +2,8 @@
 
 #include "file_bytes.h"
 #include "unique_handle.h"
-#include "utf16.h"
 #include "win32/unique_hkey.h"
+#include "win32/wide_text.h"
 
 #include <windows.h>
 
@@ -17,22 +17,13 @@
 namespace furnelle::test {
 
 namespace fs = std::filesystem;
+using profile::win32::Narrow;
 using profile::win32::UniqueHkey;
+using profile::win32::Wide;
 
 namespace {
 
 const wchar_t kGameTree[] = L"Software\\Epic MegaGames";
-
-std::wstring Wide(const std::string &utf8)
-{
-    const std::u16string utf16 = profile::Utf8ToUtf16(utf8);
-    return std::wstring(utf16.begin(), utf16.end());
-}
-
-std::string Narrow(const std::wstring &wide)
-{
-    return profile::Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
-}
 
 void Check(LSTATUS status, const char *what)
 {
