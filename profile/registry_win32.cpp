@@ -1,4 +1,4 @@
-// The store on Windows: HKEY_CURRENT_USER through the Win32 registry API.
+// The Registry on Windows: HKEY_CURRENT_USER through the Win32 registry API.
 #include "registry.h"
 
 #include "errors.h"

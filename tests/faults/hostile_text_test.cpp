@@ -55,7 +55,7 @@ TEST(HostileTexts, ThroughTheEditComeBackExactlyFromWine)
                     name += u" " + names.Next(false, 200);
                     ++hostile_names;
                 }
-                // The window cannot produce a NUL. The store writes one as wineserver would save
+                // The window cannot produce a NUL. The Registry writes one as wineserver would save
                 // it, and, as on Windows, a reader of the string sees the text up to the NUL.
                 const bool nul = i % 25 == 7;
                 const std::u16string data = texts.Next(nul);

@@ -1,4 +1,4 @@
-// Both stores, given the same saves, must leave the same values: the game cannot tell whether it
+// Both backends, given the same saves, must leave the same values: the game cannot tell whether it
 // was this program's Windows build or its Linux build that wrote them. The Windows build's saves
 // run under Wine in their own prefix, and Wine's reg.exe is the judge of both.
 #include "file_bytes.h"

@@ -95,7 +95,7 @@ ScratchHkcu::ScratchHkcu()
     Check(RegCreateKeyExW(HKEY_CURRENT_USER, scratch_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                           KEY_ALL_ACCESS, nullptr, target.out(), nullptr),
           "creating the scratch key");
-    // Every user's registry has Software; a store that had to make it would be a surprise.
+    // Every user's registry has Software; a Registry that had to make it would be a surprise.
     UniqueHkey software;
     Check(RegCreateKeyExW(target.get(), L"Software", 0, nullptr, REG_OPTION_NON_VOLATILE,
                           KEY_ALL_ACCESS, nullptr, software.out(), nullptr),
@@ -117,7 +117,7 @@ ScratchHkcu::~ScratchHkcu()
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Furnelle-test");
 }
 
-std::string ScratchHkcu::RealKey(const std::string &key) const
+std::string ScratchHkcu::realKey(const std::string &key) const
 {
     if (!redirected())
         return key;
@@ -135,7 +135,7 @@ std::string ScratchHkcu::exportRaw(const std::string &key) const
                           (L"furnelle-export-" + std::to_wstring(GetCurrentProcessId()) + L".reg");
     fs::remove(file);
     const DWORD status =
-        RunReg(L"export " + Quoted(Wide(RealKey(key))) + L" " + Quoted(file.wstring()) + L" /y");
+        RunReg(L"export " + Quoted(Wide(realKey(key))) + L" " + Quoted(file.wstring()) + L" /y");
     if (status != 0)
         return {};
     std::string bytes = ReadFile(file);
@@ -151,7 +151,7 @@ RegKeys ScratchHkcu::exportKey(const std::string &key) const
     RegKeys keys = ParseRegExport(bytes);
     if (!redirected())
         return keys;
-    // Print the keys as the store's callers see them, from the redirected root.
+    // Print the keys as the Registry's callers see them, from the redirected root.
     const std::string real_root = "HKEY_CURRENT_USER\\" + Narrow(scratch_);
     RegKeys seen;
     for (auto &[path, values] : keys) {
