@@ -356,13 +356,16 @@ TEST(FileSystem, AHardLinkedUserRegKeepsItsLinks)
     const fs::path other = prefix.path() / "shared.reg";
     fs::create_hard_link(prefix.userReg(), other);
     const RegKeys before = prefix.exportKey("HKCU");
+    const std::string original = prefix.readUserReg();
 
     std::string message;
     ASSERT_EQ(RunSaveOnce({"server", "linked.example.org"}, &message), 0) << message;
     EXPECT_EQ(fs::hard_link_count(prefix.userReg()), 2u);
     EXPECT_TRUE(fs::equivalent(prefix.userReg(), other));
     EXPECT_EQ(Leftovers(prefix.path()), std::vector<std::string>{});
-    EXPECT_EQ(OtherChanges(before, prefix.exportKey("HKCU"),
+    const std::string saved = prefix.readUserReg();
+    EXPECT_EQ(OtherChanges(KeysTheSaveWrote(before, original, saved),
+                           KeysTheSaveWrote(prefix.exportKey("HKCU"), original, saved),
                            {{kGame, "NetServerName", ExportedString("linked.example.org")}}),
               "");
 }

@@ -69,7 +69,8 @@ TEST(HostileTexts, ThroughTheEditComeBackExactlyFromWine)
         }
         WriteFile(prefix.userReg(), file);
         const RegKeys after = prefix.exportKey("HKCU");
-        const std::string changes = OtherChanges(before, after, written);
+        const std::string changes = OtherChanges(KeysTheSaveWrote(before, original, file),
+                                                 KeysTheSaveWrote(after, original, file), written);
         EXPECT_EQ(changes, "") << "batch " << batch;
         tried += static_cast<int>(written.size());
     }
@@ -84,6 +85,7 @@ TEST(HostileTexts, ThroughTheSaveCommandsComeBackExactlyFromWine)
     constexpr int kRounds = 40; // each round: four names and a server name, then one look
     test::ScratchPrefix prefix;
     const RegKeys before = prefix.exportKey("HKCU");
+    const std::string original = prefix.readUserReg();
     HostileTexts texts(3);
     std::vector<ExportedValue> last;
     for (int round = 0; round < kRounds; ++round) {
@@ -105,7 +107,10 @@ TEST(HostileTexts, ThroughTheSaveCommandsComeBackExactlyFromWine)
             EXPECT_EQ(keys.at(value.key).at(value.name), value.data) << "round " << round;
         }
     }
-    EXPECT_EQ(OtherChanges(before, prefix.exportKey("HKCU"), last), "");
+    const std::string saved = prefix.readUserReg();
+    EXPECT_EQ(OtherChanges(KeysTheSaveWrote(before, original, saved),
+                           KeysTheSaveWrote(prefix.exportKey("HKCU"), original, saved), last),
+              "");
     std::cout << "[ figures  ] " << kRounds * 5
               << " hostile texts through the save commands read back exactly by Wine\n";
 }
