@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 #include <random>
+#include <span>
+#include <vector>
 
 namespace furnelle::bench {
 
@@ -82,9 +84,18 @@ public:
         out_ += '\n';
     }
 
+    // Random bytes, a third of them zero, as most binary data holds.
+    void Binary(std::string_view name, std::string_view type, std::size_t size)
+    {
+        std::vector<std::uint8_t> data(size);
+        for (std::uint8_t &byte : data)
+            byte = random_.Below(3) == 0 ? 0 : random_.Byte();
+        Bytes(name, type, data);
+    }
+
     // Wineserver wraps binary data after the 76th column with a trailing backslash and goes on
     // indented by two spaces.
-    void Binary(std::string_view name, std::string_view type, std::size_t size)
+    void Bytes(std::string_view name, std::string_view type, std::span<const std::uint8_t> data)
     {
         static constexpr std::string_view kDigits = "0123456789abcdef";
         const std::size_t start = out_.size();
@@ -92,12 +103,11 @@ public:
         out_ += type;
         out_ += ':';
         std::size_t column = out_.size() - start;
-        for (std::size_t i = 0; i < size; ++i) {
-            const std::uint8_t byte = random_.Below(3) == 0 ? 0 : random_.Byte();
-            out_ += kDigits[byte >> 4];
-            out_ += kDigits[byte & 0xF];
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            out_ += kDigits[data[i] >> 4];
+            out_ += kDigits[data[i] & 0xF];
             column += 2;
-            if (i + 1 < size) {
+            if (i + 1 < data.size()) {
                 out_ += ',';
                 if (++column > 76) {
                     out_ += "\\\n  ";
@@ -212,9 +222,84 @@ void PlayerKey(Writer &w)
     w.Raw("\"Color\"=hex:20,28,30,38");
 }
 
+// Settings as programs keep them, in the escaped form of the file: paths with doubled
+// backslashes, quotes, non-Latin letters as \x escapes.
+constexpr std::array kSettingTexts = {
+    std::string_view("C:\\\\users\\\\steamuser\\\\AppData\\\\Roaming\\\\Vendor\\\\app.ini"),
+    std::string_view("\\\"Default\\\" profile"),
+    std::string_view("Caf\\xe9 \\\"Noir\\\""),
+    std::string_view("\\x30b2\\x30fc\\x30e0 \\\\ \\x30bb\\x30fc\\x30d6"),
+    std::string_view("Z:\\\\home\\\\player\\\\Games\\\\\\\"Jazz\\\"\\\\"),
+    std::string_view("1920x1080"),
+    std::string_view("{\\\"volume\\\": 80, \\\"muted\\\": false}"),
+};
+
+void SmallKey(Writer &w, Random &random, std::uint32_t n)
+{
+    w.Section("Software\\\\Vendor " + std::to_string(n / 64) + "\\\\App " +
+              std::to_string(n / 8 % 8) + "\\\\Settings\\\\Page " + std::to_string(n % 8));
+    const std::uint32_t values = 1 + random.Below(4);
+    for (std::uint32_t i = 0; i < values; ++i) {
+        const std::string name = (i % 2 == 0 ? "Text" : "Last\\\"Window\\\"") + std::to_string(i);
+        if (random.Below(2) == 0)
+            w.Dword(name, random.Below(2) == 0 ? random.Below(2) : random.Below(100000));
+        else
+            w.String(name, kSettingTexts[random.Below(kSettingTexts.size())]);
+    }
+}
+
+// UTF-16LE of text that is ASCII, with no terminating NUL: a string stored without its
+// terminator, which wineserver saves as hex(2) rather than str(2).
+std::vector<std::uint8_t> Utf16Le(std::string_view ascii)
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(ascii.size() * 2);
+    for (const char c : ascii) {
+        bytes.push_back(static_cast<std::uint8_t>(c));
+        bytes.push_back(0);
+    }
+    return bytes;
+}
+
+void LongHexKey(Writer &w, Random &random, std::uint32_t n)
+{
+    w.Section("Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\StreamMRU\\\\" +
+              std::to_string(n));
+    w.Binary("ViewState", "hex", 1024 + random.Below(15 * 1024));
+    std::string path = "%USERPROFILE%\\Saved Games\\Vendor " + std::to_string(n);
+    for (std::uint32_t i = random.Below(40); i > 0; --i)
+        path += "\\Folder " + std::to_string(i);
+    w.Bytes("SavePath", "hex(2)", Utf16Le(path));
+}
+
 } // namespace
 
-std::string GrowUserReg(std::string_view base, std::size_t target_bytes, std::uint32_t seed)
+std::string_view ShapeName(Shape shape)
+{
+    switch (shape) {
+    case Shape::kSmallKeys:
+        return "small-keys";
+    case Shape::kLongHex:
+        return "long-hex";
+    case Shape::kWineFresh:
+        break;
+    }
+    return "wine-fresh";
+}
+
+bool ParseShape(std::string_view name, Shape &shape)
+{
+    for (const Shape candidate : {Shape::kWineFresh, Shape::kSmallKeys, Shape::kLongHex}) {
+        if (name == ShapeName(candidate)) {
+            shape = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string GrowUserReg(std::string_view base, std::size_t target_bytes, Shape shape,
+                        std::uint32_t seed)
 {
     std::string out(base);
     out.reserve(target_bytes + 4096);
@@ -227,6 +312,14 @@ std::string GrowUserReg(std::string_view base, std::size_t target_bytes, std::ui
         if (!player_written && out.size() >= target_bytes / 2) {
             PlayerKey(w);
             player_written = true;
+        }
+        if (shape == Shape::kSmallKeys) {
+            SmallKey(w, random, n);
+            continue;
+        }
+        if (shape == Shape::kLongHex) {
+            LongHexKey(w, random, n);
+            continue;
         }
         switch (random.Below(4)) {
         case 0:

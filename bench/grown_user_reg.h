@@ -12,11 +12,29 @@ namespace furnelle::bench {
 inline constexpr std::string_view kPlayerKey =
     "Software\\Epic MegaGames\\Jazz Jackrabbit 2 Special Edition\\1.24\\Player0";
 
-// Returns `base`, a user.reg as Wine wrote it, followed by generated keys until the text is at
-// least `target_bytes` long. The keys look like those that Steam, game launchers and the shell
-// leave in a prefix that has been used for years: every value type Wine writes (strings,
-// expandable and multi strings, dwords, qwords, short and long wrapped binary data, default
-// values), escapes in names and data, key classes. The same seed gives the same text.
-std::string GrowUserReg(std::string_view base, std::size_t target_bytes, std::uint32_t seed = 1);
+// What the generated keys look like; the check's cost depends on lines and escapes as much as on
+// bytes, so each shape stresses another part of it.
+enum class Shape {
+    // Keys such as Steam, game launchers and the shell leave in a prefix used for years: every
+    // value type Wine writes (strings, expandable and multi strings, dwords, qwords, short and
+    // long wrapped binary data, default values), escapes in names and data, key classes.
+    kWineFresh,
+    // Many small keys of a few short values each, as programs keep their settings: strings full
+    // of \", \\ and \x escapes, and dwords. Short lines, many of them.
+    kSmallKeys,
+    // Few keys with long binary and expandable-string data (hex: and hex(2):), wrapped over
+    // continuation lines as wineserver wraps them.
+    kLongHex,
+};
+
+// The shape's name on the command line and in the benchmark's table, and back; false when
+// `name` names none.
+std::string_view ShapeName(Shape shape);
+bool ParseShape(std::string_view name, Shape &shape);
+
+// Returns `base`, a user.reg as Wine wrote it, followed by generated keys of `shape` until the
+// text is at least `target_bytes` long. The same seed gives the same text.
+std::string GrowUserReg(std::string_view base, std::size_t target_bytes,
+                        Shape shape = Shape::kWineFresh, std::uint32_t seed = 1);
 
 } // namespace furnelle::bench

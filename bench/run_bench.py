@@ -4,7 +4,7 @@
 Each figure is set against its reference measured in the same run, runs alternating, so that a
 busy shared machine slows both alike: the ratio is the result, absolute times are context.
 
-    bench/run_bench.py BUILD_DIR [--quick] [--only save,edit,wine,startup,find]
+    bench/run_bench.py BUILD_DIR [--quick] [--only save,check,edit,wine,startup,find]
 """
 
 import argparse
@@ -21,6 +21,9 @@ import time
 from pathlib import Path
 
 SIZES = [100_000, 1_000_000, 10_000_000, 100_000_000]
+# Shapes of file (grow_user_reg): Wine-fresh keys at every size, the others at the large sizes.
+SHAPES = ["wine-fresh", "small-keys", "long-hex"]
+SHAPE_SIZES = {"wine-fresh": SIZES, "small-keys": SIZES[2:], "long-hex": SIZES[2:]}
 PLAYER_KEY = r"HKCU\Software\Epic MegaGames\Jazz Jackrabbit 2 Special Edition\1.24\Player0"
 MIB = 1024 * 1024
 
@@ -108,9 +111,10 @@ class Prefixes:
                 run(["cp", "-a", str(entry), str(target)])
         return target
 
-    def grown(self, name, size):
+    def grown(self, name, size, shape="wine-fresh"):
         prefix = self.copy(name)
-        run([self.bin / "grow_user_reg", self.template / "user.reg", prefix / "user.reg", str(size)])
+        run([self.bin / "grow_user_reg", self.template / "user.reg", prefix / "user.reg", str(size),
+             shape])
         return prefix
 
     @staticmethod
@@ -125,11 +129,11 @@ def count_values(text):
     return sum(1 for line in text.splitlines() if line.startswith('"') or line.startswith("@="))
 
 
-def check_in_wine(prefixes, size):
+def check_in_wine(prefixes, size, shape):
     """Wine's own reader sees every generated value: `reg export HKCU`, before and after growing."""
     counts = {}
     for name, prefix in (("base", prefixes.copy("check-base")),
-                         ("grown", prefixes.grown("check-grown", size))):
+                         ("grown", prefixes.grown("check-grown", size, shape))):
         file_values = count_values((prefix / "user.reg").read_text("utf-8", "surrogateescape"))
         exported = prefix / "export.reg"
         run(["wine", "reg", "export", "HKCU", str(exported), "/y"], env=wine_env(prefix),
@@ -139,15 +143,20 @@ def check_in_wine(prefixes, size):
         shutil.rmtree(prefix, ignore_errors=True)
     file_added = counts["grown"][0] - counts["base"][0]
     wine_added = counts["grown"][1] - counts["base"][1]
-    return {"size": size, "values_added_to_file": file_added, "values_wine_read": wine_added,
-            "ok": file_added == wine_added and file_added > 0}
+    return {"size": size, "shape": shape, "values_added_to_file": file_added,
+            "values_wine_read": wine_added, "ok": file_added == wine_added and file_added > 0}
 
 
-def bench_save(prefixes, bin_dir, size, runs):
-    prefix = prefixes.grown(f"save-{size}", size)
+def bench_save(prefixes, bin_dir, size, runs, shape):
+    prefix = prefixes.grown(f"save-{shape}-{size}", size, shape)
     actual = (prefix / "user.reg").stat().st_size
     # In one process, alternating, as the window saves: the time a click costs.
     loop = run_json([bin_dir / "save_bench", "loop", prefix, str(runs)])
+    # The same with user.reg read from the disk by both: its pages (only its own) are evicted
+    # from the page cache before each run.
+    cold = None
+    if size >= 10_000_000:
+        cold = run_json([bin_dir / "save_bench", "loop", prefix, str(runs), "cold"])
     # One process per save, alternating with the floor: whole-process peak memory and time.
     once = {"save": [], "floor": []}
     for i in range(max(3, runs // 2)):
@@ -156,14 +165,44 @@ def bench_save(prefixes, bin_dir, size, runs):
             once[what].append((one["ms"], one["peak_rss_kib"]))
     shutil.rmtree(prefix, ignore_errors=True)
     return {
-        "size": size, "bytes": actual,
+        "size": size, "shape": shape, "bytes": actual,
         "save_ms": stats(loop["save_ms"]), "floor_ms": stats(loop["floor_ms"]),
         "save_over_floor": paired_ratio(loop["save_ms"], loop["floor_ms"]),
+        "cold": cold and {"save_ms": stats(cold["save_ms"]), "floor_ms": stats(cold["floor_ms"]),
+                          "save_over_floor": paired_ratio(cold["save_ms"], cold["floor_ms"])},
         "process_save_ms": stats([ms for ms, _ in once["save"]]),
         "process_floor_ms": stats([ms for ms, _ in once["floor"]]),
         "save_peak_rss_kib": stats([rss for _, rss in once["save"]]),
         "floor_peak_rss_kib": stats([rss for _, rss in once["floor"]]),
     }
+
+
+def callgrind_instructions(argv, function):
+    """Instructions executed inside `function` (and what it calls), counted by callgrind."""
+    result = subprocess.run(["valgrind", "--tool=callgrind", "--collect-atstart=no",
+                             f"--toggle-collect={function}", "--callgrind-out-file=/dev/null",
+                             *map(str, argv)], capture_output=True, text=True)
+    found = re.search(r"Collected : (\d+)", result.stderr)
+    if result.returncode != 0 or not found:
+        raise RuntimeError(f"callgrind failed: {result.stderr[-2000:]}")
+    return int(found.group(1))
+
+
+def bench_check(prefixes, bin_dir, size, runs, shape):
+    """The whole-file check of a save alone (PlanValue on the file in memory): GB/s on one core,
+    and instructions a byte, which a busy machine does not change."""
+    grown = prefixes.work / f"check-{shape}-{size}.reg"
+    run([bin_dir / "grow_user_reg", prefixes.template / "user.reg", grown, str(size), shape])
+    timed = run_json([bin_dir / "check_bench", grown, str(runs)])
+    result = {"size": size, "shape": shape, "bytes": timed["bytes"], "ms": stats(timed["ms"])}
+    result["gb_per_s"] = timed["bytes"] / (result["ms"]["median"] / 1000) / 1e9
+    if shutil.which("valgrind") and size <= 10_000_000:
+        # One run of the check only: check_bench's untimed one.
+        instructions = callgrind_instructions([bin_dir / "check_bench", grown, 0],
+                                              "profile::wine::PlanValue*")
+        result["instructions_per_byte"] = instructions / timed["bytes"]
+    grown.unlink()
+    return result
 
 
 def bench_wine(prefixes, size, runs, save_process_ms):
@@ -382,20 +421,36 @@ def print_table(results):
             f"bare + label {s['label_rss_kib']['median'] / 1024:.1f} MiB",
             f"+{s['rss_extra_over_label_mib']:.1f} MiB", "(context)", None)
     for s in results.get("save", []):
-        label = size_label(s["size"])
-        ratio = s["save_over_floor"]["median"]
+        label = f"{s['shape']}, {size_label(s['size'])}"
         big = s["size"] >= 10_000_000
-        row(f"save, {label}", spread(s["save_ms"], " ms"),
-            "copy+fsync floor " + spread(s["floor_ms"], " ms"), f"{ratio:.2f}x",
-            "<= 1.5x" if big else "(context)", ratio <= 1.5 if big else None)
+        for name, side in (("save", s), ("save, cold cache", s["cold"])):
+            if not side:
+                continue
+            ratio = side["save_over_floor"]["median"]
+            row(f"{name}, {label}", spread(side["save_ms"], " ms"),
+                "copy+fsync floor " + spread(side["floor_ms"], " ms"), f"{ratio:.2f}x",
+                "<= 1.3x" if big else "(context)", ratio <= 1.3 if big else None)
+        # Above what the floor's process holds (the program and libraries, its 1 MiB buffer),
+        # which a small file would otherwise drown in.
         peak = s["save_peak_rss_kib"]["median"] / 1024
-        limit = 2 * s["bytes"] / MIB + 16
+        floor_peak = s["floor_peak_rss_kib"]["median"] / 1024
+        file_mib = s["bytes"] / MIB
+        above = (peak - floor_peak) / file_mib
         row(f"save peak memory, {label}", f"{peak:.1f} MiB",
-            f"file {s['bytes'] / MIB:.1f} MiB", f"{peak / (s['bytes'] / MIB):.2f}x file",
-            f"<= {limit:.0f} MiB", peak <= limit)
+            f"floor process {floor_peak:.1f} MiB, file {file_mib:.1f} MiB",
+            f"{above:.2f}x file above", "<= 1.1x" if big else "(context)",
+            above <= 1.1 if big else None)
+    for c in results.get("check", []):
+        label = f"{c['shape']}, {size_label(c['size'])}"
+        row(f"check, {label}", spread(c["ms"], " ms"), "", f"{c['gb_per_s']:.2f} GB/s",
+            ">= 1 GB/s", c["gb_per_s"] >= 1)
+        if "instructions_per_byte" in c:
+            row(f"check instructions, {label}", f"{c['instructions_per_byte']:.2f} a byte", "",
+                "", "(context)", None)
     for w in results.get("wine", []):
         label = size_label(w["size"])
-        ours = next(s for s in results["save"] if s["size"] == w["size"])["process_save_ms"]
+        ours = next(s for s in results["save"]
+                    if s["size"] == w["size"] and s["shape"] == "wine-fresh")["process_save_ms"]
         row(f"wine reg add cold (on disk), {label}", spread(w["cold_durable_ms"], " ms"),
             "save process " + spread(ours, " ms"), f"{w['cold_durable_over_save']:.1f}x slower",
             ">= 10x", w["cold_durable_over_save"] >= 10)
@@ -428,11 +483,12 @@ def print_table(results):
 
 
 def growth(saves):
-    """Time and memory per MB from one size to the next: flat means linear."""
+    """Time and memory per MB from one size to the next, for each shape: flat means linear."""
     out = []
-    for a, b in zip(saves, saves[1:]):
+    pairs = [(a, b) for a, b in zip(saves, saves[1:]) if a["shape"] == b["shape"]]
+    for a, b in pairs:
         scale = b["bytes"] / a["bytes"]
-        out.append({"from": a["size"], "to": b["size"],
+        out.append({"shape": a["shape"], "from": a["size"], "to": b["size"],
                     "time_factor": b["save_ms"]["median"] / a["save_ms"]["median"],
                     "floor_time_factor": b["floor_ms"]["median"] / a["floor_ms"]["median"],
                     "memory_factor": b["save_peak_rss_kib"]["median"]
@@ -444,7 +500,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", type=Path)
     parser.add_argument("--quick", action="store_true", help="fewer runs, for a first look")
-    parser.add_argument("--only", default="save,edit,wine,startup,find")
+    parser.add_argument("--only", default="save,check,edit,wine,startup,find")
     parser.add_argument("--furnelle", type=Path)
     args = parser.parse_args()
     only = set(args.only.split(","))
@@ -455,22 +511,33 @@ def main():
     results = {"machine": {"cpus": os.cpu_count(), "load": os.getloadavg(),
                            "kernel": platform.release()}, "command": " ".join(sys.argv)}
 
-    if only & {"save", "wine", "startup", "find"}:
+    if only & {"save", "check", "wine", "startup", "find"}:
         prefixes.ensure_template()
     if "save" in only or "wine" in only:
-        log("checking a grown file in Wine")
-        results["wine_check"] = check_in_wine(prefixes, 10_000_000)
+        results["wine_check"] = []
+        for shape in SHAPES:
+            log(f"checking a grown {shape} file in Wine")
+            results["wine_check"].append(check_in_wine(prefixes, 10_000_000, shape))
         results["save"] = []
-        for size in SIZES:
-            log(f"save, {size_label(size)}")
-            runs = 5 if args.quick else (9 if size >= 100_000_000 else 21)
-            results["save"].append(bench_save(prefixes, bin_dir, size, runs))
+        for shape in SHAPES:
+            for size in SHAPE_SIZES[shape]:
+                log(f"save, {shape}, {size_label(size)}")
+                runs = 5 if args.quick else (9 if size >= 100_000_000 else 21)
+                results["save"].append(bench_save(prefixes, bin_dir, size, runs, shape))
         results["save_growth"] = growth(results["save"])
+    if "check" in only:
+        results["check"] = []
+        for shape in SHAPES:
+            for size in SHAPE_SIZES[shape][-2:]:
+                log(f"check, {shape}, {size_label(size)}")
+                runs = 5 if args.quick else 21
+                results["check"].append(bench_check(prefixes, bin_dir, size, runs, shape))
     if "wine" in only:
         results["wine"] = []
         for size in SIZES:
             log(f"wine reg add, {size_label(size)}")
-            ours = next(s for s in results["save"] if s["size"] == size)
+            ours = next(s for s in results["save"]
+                        if s["size"] == size and s["shape"] == "wine-fresh")
             runs = 2 if args.quick else (3 if size >= 100_000_000 else 5)
             results["wine"].append(bench_wine(prefixes, size, runs,
                                               ours["process_save_ms"]["median"]))
@@ -493,15 +560,21 @@ def main():
 
     print()
     rows = print_table(results)
-    if "wine_check" in results:
-        c = results["wine_check"]
-        print(f"\nGrown {size_label(c['size'])} file read by Wine (reg export HKCU): "
+    print()
+    for c in results.get("wine_check", []):
+        print(f"Grown {c['shape']} {size_label(c['size'])} file read by Wine (reg export HKCU): "
               f"{c['values_wine_read']} of {c['values_added_to_file']} generated values "
               f"({'ok' if c['ok'] else 'MISMATCH'})")
     for g in results.get("save_growth", []):
-        print(f"{size_label(g['from'])} -> {size_label(g['to'])}: size x{g['size_factor']:.1f}, "
+        print(f"{g['shape']}, {size_label(g['from'])} -> {size_label(g['to'])}: "
+              f"size x{g['size_factor']:.1f}, "
               f"save time x{g['time_factor']:.1f} (floor x{g['floor_time_factor']:.1f}), "
               f"peak memory x{g['memory_factor']:.1f}")
+    load_at_end = os.getloadavg()
+    print(f"Load average (1, 5, 15 min) on {os.cpu_count()} CPUs: at the start "
+          + ", ".join(f"{x:.1f}" for x in results["machine"]["load"]) + "; at the end "
+          + ", ".join(f"{x:.1f}" for x in load_at_end))
+    results["machine"]["load_at_end"] = load_at_end
     results["table"] = [dict(zip(("measure", "figure", "against", "ratio", "target", "met"), r))
                         for r in rows]
     out = args.build.resolve() / "results.json"

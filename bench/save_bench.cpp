@@ -1,7 +1,9 @@
 // A name save through the program's own save command, set against the floor for the same file.
 //
-//   save_bench loop PREFIX RUNS        both, alternately, RUNS times each in this process, after
-//                                      one untimed run of each; prints their times in ms as JSON
+//   save_bench loop PREFIX RUNS [cold] both, alternately, RUNS times each in this process, after
+//                                      one untimed run of each; prints their times in ms as JSON.
+//                                      With "cold", user.reg is evicted from the page cache before
+//                                      each timed run, so both read it from the disk
 //   save_bench once save|floor PREFIX  one of them once in a fresh process, as the first save
 //                                      after the window opens; prints its time and the
 //                                      process's peak resident memory
@@ -10,12 +12,16 @@
 #include "floor_rewrite.h"
 #include "save_commands.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +41,18 @@ void Floor(const fs::path &prefix)
     furnelle::bench::RewriteUnchanged(prefix / "user.reg");
 }
 
+// Drops the file's pages from the page cache, and only its own: the machine's other work keeps
+// its cache. The file was synced when it was written, so its pages are clean and can go.
+void Evict(const fs::path &file)
+{
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot open " + file.string());
+    (void)fdatasync(fd);
+    (void)posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+}
+
 template <typename Work> double TimeMs(Work &&work)
 {
     const Clock::time_point start = Clock::now();
@@ -50,20 +68,30 @@ void PrintList(const char *name, const std::vector<double> &values, bool last)
     std::printf(last ? "]" : "], ");
 }
 
-int Loop(const fs::path &prefix, int runs)
+int Loop(const fs::path &prefix, int runs, bool cold)
 {
     Floor(prefix);
     Save(0);
     std::vector<double> floor_ms;
     std::vector<double> save_ms;
+    const auto floor = [&] {
+        if (cold)
+            Evict(prefix / "user.reg");
+        floor_ms.push_back(TimeMs([&] { Floor(prefix); }));
+    };
+    const auto save = [&](int run) {
+        if (cold)
+            Evict(prefix / "user.reg");
+        save_ms.push_back(TimeMs([&] { Save(run); }));
+    };
     for (int run = 0; run < runs; ++run) {
         // Each pair starts with the other one in turn, so neither always follows the other.
         if (run % 2 == 0) {
-            floor_ms.push_back(TimeMs([&] { Floor(prefix); }));
-            save_ms.push_back(TimeMs([&] { Save(run); }));
+            floor();
+            save(run);
         } else {
-            save_ms.push_back(TimeMs([&] { Save(run); }));
-            floor_ms.push_back(TimeMs([&] { Floor(prefix); }));
+            save(run);
+            floor();
         }
     }
     std::printf("{");
@@ -88,7 +116,7 @@ long PeakRssKib()
 [[noreturn]] void Usage()
 {
     std::fprintf(stderr,
-                 "usage: save_bench loop PREFIX RUNS | save_bench once save|floor PREFIX\n");
+                 "usage: save_bench loop PREFIX RUNS [cold] | save_bench once save|floor PREFIX\n");
     std::exit(2);
 }
 
@@ -98,9 +126,9 @@ int main(int argc, char **argv)
 {
     try {
         const std::string mode = argc > 1 ? argv[1] : "";
-        if (mode == "loop" && argc == 4) {
+        if (mode == "loop" && (argc == 4 || (argc == 5 && std::string(argv[4]) == "cold"))) {
             setenv("WINEPREFIX", argv[2], 1);
-            return Loop(argv[2], std::stoi(argv[3]));
+            return Loop(argv[2], std::stoi(argv[3]), argc == 5);
         }
         if (mode == "once" && argc == 4) {
             setenv("WINEPREFIX", argv[3], 1);

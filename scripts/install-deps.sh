@@ -7,7 +7,8 @@
 #                                    Windows once (scripts/build-qt-windows.sh)
 #   scripts/install-deps.sh test     all that, plus what the tests need (Wine, Xvfb, ...)
 #   scripts/install-deps.sh bench    what building and running the program needs, plus what
-#                                    bench/run.sh needs (Google Benchmark, Wine, Xvfb, Xlib, Python)
+#                                    bench/run.sh needs (Google Benchmark, Wine, Xvfb, Xlib, Python,
+#                                    Valgrind for instruction counts)
 set -euo pipefail
 
 run_packages=(
@@ -36,7 +37,7 @@ bench_packages=(
     libbenchmark-dev
     wine wine64
     xvfb xauth libx11-dev libxdamage-dev
-    python3
+    python3 valgrind
 )
 
 case "${1:-run}" in

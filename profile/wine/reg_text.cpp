@@ -73,27 +73,6 @@ constexpr FoldRun kFoldRuns[] = {
 #include "case_fold.inc"
 };
 
-// Where escaped text that is only being checked ends, as ParseEscaped finds it, found without
-// decoding: at the first `close` after an even run of backslashes. A backslash escapes the one
-// character after it, and the characters that some escapes take on (hex and octal digits) are
-// never `close` nor a backslash, so pairing the backslashes just before a `close` is enough to
-// tell whether it is escaped; nor is any byte of a multi-byte UTF-8 sequence ASCII.
-std::size_t EndOfEscaped(std::string_view line, std::size_t pos, char close)
-{
-    while (pos < line.size()) {
-        const std::size_t found = line.find(close, pos);
-        if (found == std::string_view::npos)
-            break;
-        std::size_t backslashes = 0;
-        while (found - backslashes > pos && line[found - backslashes - 1] == '\\')
-            ++backslashes;
-        if (backslashes % 2 == 0)
-            return found + 1;
-        pos = found + 1;
-    }
-    return std::string_view::npos;
-}
-
 } // namespace
 
 std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std::u16string *out,
@@ -168,6 +147,24 @@ std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std
     if (strict)
         *strict = decoded_strictly;
     return pos < line.size() ? pos + 1 : std::string_view::npos;
+}
+
+std::size_t DecodedLength(std::string_view text)
+{
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size(); ++i, ++length) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80)
+            return std::string_view::npos;
+        if (c == '\\') {
+            if (++i == text.size())
+                return std::string_view::npos;
+            const auto escaped = static_cast<unsigned char>(text[i]);
+            if (escaped >= 0x80 || escaped == 'x' || IsOctalDigit(escaped))
+                return std::string_view::npos;
+        }
+    }
+    return length;
 }
 
 void AppendEscaped(std::string &out, std::u16string_view text, std::string_view specials)

@@ -19,6 +19,32 @@ namespace profile::wine {
 std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std::u16string *out,
                          bool *strict = nullptr);
 
+// How many UTF-16 characters escaped text decodes to, when that shows without decoding it: ASCII
+// text in which every escape is two bytes, a backslash and an ASCII character other than 'x' or
+// an octal digit (the only ones that may take more). npos for any other text.
+std::size_t DecodedLength(std::string_view text);
+
+// Where escaped text that is only being checked ends, as ParseEscaped finds it, found without
+// decoding: at the first `close` after an even run of backslashes. A backslash escapes the one
+// character after it, and the characters that some escapes take on (hex and octal digits) are
+// never `close` nor a backslash, so pairing the backslashes just before a `close` is enough to
+// tell whether it is escaped; nor is any byte of a multi-byte UTF-8 sequence ASCII.
+inline std::size_t EndOfEscaped(std::string_view line, std::size_t pos, char close)
+{
+    while (pos < line.size()) {
+        const std::size_t found = line.find(close, pos);
+        if (found == std::string_view::npos)
+            break;
+        std::size_t backslashes = 0;
+        while (found - backslashes > pos && line[found - backslashes - 1] == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 0)
+            return found + 1;
+        pos = found + 1;
+    }
+    return std::string_view::npos;
+}
+
 // Appends text escaped the way wineserver saves it; `specials` are the delimiters of the
 // context ("\"" in value names and strings, "[]" in key paths) and also get a backslash.
 void AppendEscaped(std::string &out, std::u16string_view text, std::string_view specials);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <stdexcept>
 
 namespace profile::wine {
@@ -50,7 +51,10 @@ bool IsDecimal(std::string_view text)
 
 bool IsHex(std::string_view text)
 {
-    return !text.empty() && std::all_of(text.begin(), text.end(), IsHexDigit);
+    bool hex = !text.empty();
+    for (const char c : text)
+        hex &= kHexDigit[static_cast<unsigned char>(c)];
+    return hex;
 }
 
 class Scanner {
@@ -74,6 +78,9 @@ private:
 
     void CheckOption();
     void ReadSectionHeader();
+    // False when the key name `name`, as written in a section header, cannot be the edited key:
+    // most names are told apart by their length, without decoding them.
+    bool MayBeTheKey(std::string_view name) const;
     void ReadValue();
     void CheckStringData(std::size_t pos);
     void CheckHexData(std::size_t pos);
@@ -95,6 +102,7 @@ private:
     std::size_t line_begin_ = 0;
     std::size_t line_end_ = 0; // past the current line's ending
     std::size_t line_no_ = 0;
+    std::size_t first_nul_ = npos;
 
     bool in_section_ = false;
     bool in_target_ = false;
@@ -110,17 +118,20 @@ bool Scanner::NextLine()
     if (next_ >= file_.size())
         return false;
     line_begin_ = next_;
-    std::size_t end = file_.find('\n', next_);
-    line_end_ = end == npos ? file_.size() : end + 1;
-    if (end == npos)
-        end = file_.size();
+    // memchr itself and a view made without the bounds checks of substr: this runs once a line.
+    const char *begin = file_.data() + line_begin_;
+    const auto *newline =
+        static_cast<const char *>(std::memchr(begin, '\n', file_.size() - line_begin_));
+    std::size_t end = newline ? static_cast<std::size_t>(newline - file_.data()) : file_.size();
+    line_end_ = newline ? end + 1 : end;
     if (end > line_begin_ && file_[end - 1] == '\r')
         --end;
-    line_ = file_.substr(line_begin_, end - line_begin_);
+    line_ = std::string_view(begin, end - line_begin_);
     next_ = line_end_;
     ++line_no_;
-    // Wine reads each line as a C string, so it would see less of this line than we do.
-    if (line_.find('\0') != npos)
+    // Wine reads each line as a C string, so it would see less of this line than we do. Every
+    // line before this one had none, so this one holds a NUL if it holds the file's first.
+    if (first_nul_ < line_begin_ + line_.size())
         Fail("a NUL byte, which Wine does not read past");
     return true;
 }
@@ -144,7 +155,7 @@ void Scanner::CheckOption()
         if (in_target_)
             sections_.back().time = {line_begin_, line_begin_ + line_.size()};
     } else if (line_.starts_with("#class=\"")) {
-        if (ParseEscaped(line_, 8, '"', nullptr) != line_.size())
+        if (EndOfEscaped(line_, 8, '"') != line_.size())
             Fail("a malformed key class");
     } else if (line_ != "#link") {
         Fail("an unknown option");
@@ -157,9 +168,7 @@ void Scanner::CheckOption()
 
 void Scanner::ReadSectionHeader()
 {
-    scratch_.clear();
-    bool strict = true;
-    const std::size_t close = ParseEscaped(line_, 1, ']', &scratch_, &strict);
+    const std::size_t close = EndOfEscaped(line_, 1, ']');
     if (close == npos)
         Fail("a key name without its closing ']'");
     std::string_view rest = line_.substr(close);
@@ -167,7 +176,13 @@ void Scanner::ReadSectionHeader()
     if (!rest.empty() && !IsDecimal(rest))
         Fail("a malformed key time");
     in_section_ = true;
-    in_target_ = NamesEqual(scratch_, edit_.key);
+    in_target_ = false;
+    bool strict = true;
+    if (MayBeTheKey(line_.substr(1, close - 2))) {
+        scratch_.clear();
+        ParseEscaped(line_, 1, ']', &scratch_, &strict);
+        in_target_ = NamesEqual(scratch_, edit_.key);
+    }
     // Wine takes this key for the edited one, but another reader of the same bytes may not.
     if (in_target_ && !strict)
         Fail("the key's name holds bytes that are not UTF-8, which readers do not agree on");
@@ -180,9 +195,19 @@ void Scanner::ReadSectionHeader()
     }
 }
 
+bool Scanner::MayBeTheKey(std::string_view name) const
+{
+    // A decoded name is never longer than its text, each of its characters taking at least one
+    // byte; and most names show their decoded length as they are.
+    if (name.size() < edit_.key.size())
+        return false;
+    const std::size_t length = DecodedLength(name);
+    return length == npos || length == edit_.key.size();
+}
+
 void Scanner::CheckStringData(std::size_t pos)
 {
-    if (ParseEscaped(line_, pos + 1, '"', nullptr) != line_.size())
+    if (EndOfEscaped(line_, pos + 1, '"') != line_.size())
         Fail("a malformed string");
 }
 
@@ -196,10 +221,13 @@ void Scanner::CheckHexData(std::size_t pos)
         bool more = !data.empty() && data.back() == '\\';
         if (more)
             data.remove_suffix(1);
-        // Whole "xx," groups first, the bulk of a large file, in a loop without any other test.
+        // Whole "xx," groups first, the bulk of a large file, in a loop with one test each: the
+        // three facts about a group are combined as numbers, without a branch for each.
+        const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
+        const std::size_t groups_end = data.size() - data.size() % 3;
         std::size_t i = 0;
-        while (i + 3 <= data.size() && kHexDigit[static_cast<unsigned char>(data[i])] &&
-               kHexDigit[static_cast<unsigned char>(data[i + 1])] && data[i + 2] == ',')
+        while (i < groups_end && (int{kHexDigit[bytes[i]]} & int{kHexDigit[bytes[i + 1]]} &
+                                  int{bytes[i + 2] == ','}) != 0)
             i += 3;
         while (i < data.size()) {
             if (i + 2 > data.size() || !IsHexDigit(data[i]) || !IsHexDigit(data[i + 1]))
@@ -227,9 +255,13 @@ void Scanner::ReadValue()
     std::size_t pos = 1;
     bool is_target = false;
     if (line_.front() == '"') {
-        scratch_.clear();
         bool strict = true;
-        pos = ParseEscaped(line_, 1, '"', in_target_ ? &scratch_ : nullptr, &strict);
+        if (in_target_) {
+            scratch_.clear();
+            pos = ParseEscaped(line_, 1, '"', &scratch_, &strict);
+        } else {
+            pos = EndOfEscaped(line_, 1, '"');
+        }
         if (pos == npos)
             Fail("a value name without its closing quote");
         is_target = in_target_ && NamesEqual(scratch_, edit_.name);
@@ -313,6 +345,7 @@ std::string Scanner::LineEndingAt(std::size_t at) const
 
 void Scanner::Scan()
 {
+    first_nul_ = file_.find('\0');
     if (!NextLine() || line_ != kHeader)
         Fail("not a Wine registry file (the first line is not \"" + std::string(kHeader) + "\")");
     // The first line's ending sets that of the lines added. A first line that is also the last
