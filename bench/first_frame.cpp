@@ -135,7 +135,7 @@ int main(int argc, char **argv)
     const Options options = ParseOptions(argc, argv);
     std::optional<RgbFrame> reference;
     if (!options.reference.empty())
-        reference = RgbFrame::ReadPpm(options.reference);
+        reference = RgbFrame::readPpm(options.reference);
     const std::size_t tolerance = options.tolerance_given || !reference
                                       ? options.tolerance
                                       : std::max<std::size_t>(64, reference->rgb.size() / 3 / 500);
@@ -174,10 +174,10 @@ int main(int argc, char **argv)
     std::size_t differing = 0;
     RgbFrame last;
     const auto check = [&](Clock::time_point when) {
-        last = RgbFrame::Grab(display.get(), window);
+        last = RgbFrame::grab(display.get(), window);
         if (!reference || last.empty())
             return;
-        differing = last.DifferingPixels(*reference);
+        differing = last.differingPixels(*reference);
         if (differing <= tolerance)
             frame_ms = MsSince(start, when);
     };
@@ -226,7 +226,7 @@ int main(int argc, char **argv)
     }
 
     if (!options.record.empty() && !last.empty())
-        last.WritePpm(options.record);
+        last.writePpm(options.record);
     const bool ok = reference ? frame_ms.has_value() : !last.empty();
     std::printf(
         "{\"ok\": %s, \"mapped_ms\": %.3f, \"first_frame_ms\": %.3f, \"peak_rss_kib\": %ld, "

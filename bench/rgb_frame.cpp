@@ -28,7 +28,7 @@ std::uint8_t Channel(unsigned long pixel, unsigned long mask)
 
 } // namespace
 
-RgbFrame RgbFrame::Grab(Display *display, Window window)
+RgbFrame RgbFrame::grab(Display *display, Window window)
 {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable ||
@@ -57,7 +57,7 @@ RgbFrame RgbFrame::Grab(Display *display, Window window)
     return frame;
 }
 
-RgbFrame RgbFrame::ReadPpm(const std::filesystem::path &path)
+RgbFrame RgbFrame::readPpm(const std::filesystem::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     std::string magic;
@@ -76,7 +76,7 @@ RgbFrame RgbFrame::ReadPpm(const std::filesystem::path &path)
     return frame;
 }
 
-void RgbFrame::WritePpm(const std::filesystem::path &path) const
+void RgbFrame::writePpm(const std::filesystem::path &path) const
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << "P6\n" << width << ' ' << height << "\n255\n";
@@ -85,7 +85,7 @@ void RgbFrame::WritePpm(const std::filesystem::path &path) const
         throw std::runtime_error("cannot write " + path.string());
 }
 
-std::size_t RgbFrame::DifferingPixels(const RgbFrame &other) const
+std::size_t RgbFrame::differingPixels(const RgbFrame &other) const
 {
     if (width != other.width || height != other.height)
         return static_cast<std::size_t>(std::max(width * height, other.width * other.height));

@@ -1,10 +1,10 @@
-// The store on Windows: HKEY_CURRENT_USER through the Win32 registry API.
+// The Registry on Windows: HKEY_CURRENT_USER through the Win32 registry API.
 #include "registry.h"
 
 #include "errors.h"
-#include "utf16.h"
 #include "win32/system_message.h"
 #include "win32/unique_hkey.h"
+#include "win32/wide_text.h"
 
 #include <limits>
 #include <stdexcept>
@@ -13,6 +13,7 @@ namespace profile {
 
 using win32::SystemMessage;
 using win32::UniqueHkey;
+using win32::Wide;
 
 class Registry::Key {
 public:
@@ -20,13 +21,6 @@ public:
 };
 
 namespace {
-
-// The registry wants UTF-16 as wchar_t, which is 16 bits wide on Windows.
-std::wstring Wide(std::string_view utf8)
-{
-    const std::u16string utf16 = Utf8ToUtf16(utf8);
-    return std::wstring(utf16.begin(), utf16.end());
-}
 
 DWORD ByteCount(std::size_t bytes)
 {

@@ -1,10 +1,9 @@
-// The store on Linux and macOS: the registry file of the Wine prefix the game runs in.
+// The Registry on Linux and macOS: the registry file of the Wine prefix the game runs in.
 #include "registry.h"
 
 #include "errors.h"
 #include "utf16.h"
 #include "wine/prefix.h"
-#include "wine/store_error.h"
 #include "wine/user_reg_edit.h"
 #include "wine/user_reg_file.h"
 #include "wine/wineserver.h"
@@ -37,9 +36,9 @@ std::uint64_t FileTimeNow()
 void CheckWineNotRunning(const fs::path &prefix, const char *when)
 {
     if (WineserverRunning(prefix))
-        throw StoreError("Wine is running in " + prefix.string() + when +
-                         "; close the game and every other Wine program there (or run "
-                         "\"wineserver -k\"), then save again");
+        throw RegistryError("Wine is running in " + prefix.string() + when +
+                            "; close the game and every other Wine program there (or run "
+                            "\"wineserver -k\"), then save again");
 }
 
 // How often a save starts over when user.reg changed while it was read, which is Wine saving it
@@ -59,26 +58,27 @@ void SaveValue(const fs::path &prefix, ValueEdit edit)
         try {
             changes = PlanValue(file.text(), edit, PrefixArch(prefix));
         } catch (const FormatError &error) {
-            throw StoreError(file.path().string() +
-                             " is not a registry file this program can edit safely (" +
-                             error.what() + "); nothing was changed");
+            throw RegistryError(file.path().string() +
+                                " is not a registry file this program can edit safely (" +
+                                error.what() + "); nothing was changed");
         }
-        const auto outcome = file.Replace(
+        const auto outcome = file.replace(
             changes, [&] { CheckWineNotRunning(prefix, " (it started during the save)"); });
         if (outcome == UserRegFile::Outcome::Replaced)
             break;
         if (attempt == kReadAttempts)
-            throw StoreError(file.path().string() +
-                             " kept changing while it was read; close the game and every other "
-                             "Wine program in " +
-                             prefix.string() + ", then save again");
+            throw RegistryError(file.path().string() +
+                                " kept changing while it was read; close the game and every other "
+                                "Wine program in " +
+                                prefix.string() + ", then save again");
     }
 
     // A wineserver that started in the last instant may have read the old file, and would
     // write it back over ours.
     if (WineserverRunning(prefix))
-        throw StoreError("Wine started in " + prefix.string() +
-                         " just as the value was saved and may undo it; close Wine and save again");
+        throw RegistryError(
+            "Wine started in " + prefix.string() +
+            " just as the value was saved and may undo it; close Wine and save again");
 }
 
 } // namespace

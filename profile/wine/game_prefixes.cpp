@@ -1,8 +1,8 @@
 #include "game_prefixes.h"
 
+#include "errors.h"
 #include "launcher_configs.h"
 #include "prefix_places.h"
-#include "store_error.h"
 #include "unique_fd.h"
 
 #include <dirent.h>
@@ -430,10 +430,10 @@ std::optional<fs::path> FindGamePrefix(const fs::path &home)
     std::string names;
     for (const GamePrefix &prefix : found)
         names += (names.empty() ? "" : ", ") + prefix.path.string();
-    throw StoreError("the game is in more than one Wine prefix (newest first): " + names +
-                     "; nothing was saved. Start Furnelle from a terminal with the one to save "
-                     "into, for example: WINEPREFIX=" +
-                     ShellWord(found.front().path.string()) + " furnelle");
+    throw RegistryError("the game is in more than one Wine prefix (newest first): " + names +
+                        "; nothing was saved. Start Furnelle from a terminal with the one to save "
+                        "into, for example: WINEPREFIX=" +
+                        ShellWord(found.front().path.string()) + " furnelle");
 }
 
 } // namespace profile::wine

@@ -17,7 +17,7 @@ struct GamePrefix {
 // it cannot read. A prefix reached by two ways is counted once.
 std::vector<GamePrefix> FindGamePrefixes(const std::filesystem::path &home);
 
-// The one prefix that holds the game, or none when no prefix does. Throws StoreError naming
+// The one prefix that holds the game, or none when no prefix does. Throws RegistryError naming
 // them, newest first, when more than one does: a save must not guess which one the game reads.
 std::optional<std::filesystem::path> FindGamePrefix(const std::filesystem::path &home);
 

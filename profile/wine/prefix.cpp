@@ -1,7 +1,8 @@
 #include "prefix.h"
 
+#include "errno_reason.h"
+#include "errors.h"
 #include "game_prefixes.h"
-#include "store_error.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -24,7 +25,7 @@ fs::path HomeDirectory()
         return home;
     if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_dir)
         return entry->pw_dir;
-    throw StoreError("cannot tell where the Wine prefix is: HOME is not set");
+    throw RegistryError("cannot tell where the Wine prefix is: HOME is not set");
 }
 
 } // namespace
@@ -59,24 +60,24 @@ fs::path FindPrefix()
     }
     // Wine refuses such a prefix, so the game never runs in the folder it names from here.
     if (!prefix.is_absolute())
-        throw StoreError("WINEPREFIX \"" + prefix.string() +
-                         "\" is not an absolute path, which Wine refuses too; set it to the "
-                         "prefix's full path");
+        throw RegistryError("WINEPREFIX \"" + prefix.string() +
+                            "\" is not an absolute path, which Wine refuses too; set it to the "
+                            "prefix's full path");
 
     struct stat info {};
     if (stat(prefix.c_str(), &info) != 0) {
         if (errno == ENOENT)
-            throw StoreError("there is no Wine prefix at " + prefix.string() +
-                             " (run the game, or winecfg, in it once to make it)");
-        throw StoreError("cannot open the Wine prefix " + prefix.string() + ": " +
-                         ErrnoReason(errno));
+            throw RegistryError("there is no Wine prefix at " + prefix.string() +
+                                " (run the game, or winecfg, in it once to make it)");
+        throw RegistryError("cannot open the Wine prefix " + prefix.string() + ": " +
+                            ErrnoReason(errno));
     }
     if (!S_ISDIR(info.st_mode))
-        throw StoreError(prefix.string() + " is not a Wine prefix (not a directory)");
+        throw RegistryError(prefix.string() + " is not a Wine prefix (not a directory)");
     const fs::path user_reg = prefix / "user.reg";
     if (lstat(user_reg.c_str(), &info) != 0 && errno == ENOENT)
-        throw StoreError("the Wine prefix " + prefix.string() +
-                         " has no user.reg yet (run the game, or winecfg, in it once)");
+        throw RegistryError("the Wine prefix " + prefix.string() +
+                            " has no user.reg yet (run the game, or winecfg, in it once)");
     return prefix;
 }
 

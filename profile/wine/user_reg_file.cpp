@@ -1,6 +1,7 @@
 #include "user_reg_file.h"
 
-#include "store_error.h"
+#include "errno_reason.h"
+#include "errors.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -21,7 +22,7 @@ namespace {
 
 [[noreturn]] void Fail(const std::string &what, const fs::path &path, int error)
 {
-    throw StoreError(what + " " + path.string() + ": " + ErrnoReason(error));
+    throw RegistryError(what + " " + path.string() + ": " + ErrnoReason(error));
 }
 
 // ".user.reg.furnelle-XXXXXX.tmp": hidden, and of a form nobody names a copy of their own by,
@@ -46,7 +47,7 @@ bool IsOurTemporary(std::string_view name, std::string_view stem)
 }
 
 // A save killed between making its temporary file and renaming it leaves that file behind, as
-// large as user.reg, and nothing else would ever remove it. Only names this store makes, files of
+// large as user.reg, and nothing else would ever remove it. Only names this backend makes, files of
 // this user with no other link, and only files old enough to belong to no save still running.
 void RemoveStaleTemporaries(const fs::path &target)
 {
@@ -163,7 +164,7 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
     std::error_code error;
     path_ = fs::is_symlink(user_reg, error) ? fs::canonical(user_reg, error) : user_reg;
     if (error)
-        throw StoreError("cannot follow the link " + user_reg.string() + ": " + error.message());
+        throw RegistryError("cannot follow the link " + user_reg.string() + ": " + error.message());
 
     // Another save may replace the file while we wait for the lock; then lock the new one.
     for (;;) {
@@ -174,7 +175,7 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
         if (fstat(fd_.get(), &info_) != 0)
             Fail("cannot read", path_, errno);
         if (!S_ISREG(info_.st_mode))
-            throw StoreError(path_.string() + " is not a regular file");
+            throw RegistryError(path_.string() + " is not a regular file");
         if (flock(fd_.get(), LOCK_EX) != 0)
             Fail("cannot lock", path_, errno);
         struct stat now {};
@@ -185,7 +186,7 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
             break;
     }
     if ((info_.st_mode & S_IWUSR) == 0)
-        throw StoreError(path_.string() + " is read-only; make it writable to save");
+        throw RegistryError(path_.string() + " is read-only; make it writable to save");
 
     // One byte more than fstat says, so that the end is found without a second buffer; a file
     // that grew meanwhile is read on into a larger one.
@@ -215,22 +216,22 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
         info_.st_size = -1;
 }
 
-bool UserRegFile::Unchanged() const
+bool UserRegFile::unchanged() const
 {
     struct stat now {};
     return lstat(path_.c_str(), &now) == 0 && SameContent(now, info_) &&
            SameTime(now.st_ctim, info_.st_ctim);
 }
 
-UserRegFile::Outcome UserRegFile::Replace(const std::vector<TextEdit> &edits,
+UserRegFile::Outcome UserRegFile::replace(const std::vector<TextEdit> &edits,
                                           const std::function<void()> &before_replace)
 {
     if (info_.st_nlink > 1)
-        return ReplaceInPlace(edits, before_replace);
-    return ReplaceByRename(edits, before_replace);
+        return replaceInPlace(edits, before_replace);
+    return replaceByRename(edits, before_replace);
 }
 
-UserRegFile::Outcome UserRegFile::ReplaceByRename(const std::vector<TextEdit> &edits,
+UserRegFile::Outcome UserRegFile::replaceByRename(const std::vector<TextEdit> &edits,
                                                   const std::function<void()> &before_replace)
 {
     // First, so that a disk filled by leftovers has room again for this save.
@@ -245,7 +246,7 @@ UserRegFile::Outcome UserRegFile::ReplaceByRename(const std::vector<TextEdit> &e
     if (fsync(temporary.fd()) != 0)
         Fail("cannot write", path_, errno);
     before_replace();
-    if (!Unchanged())
+    if (!unchanged())
         return Outcome::ChangedMeanwhile;
 
     // Swapped rather than renamed over, so that what was moved aside can be checked: a file
@@ -258,9 +259,10 @@ UserRegFile::Outcome UserRegFile::ReplaceByRename(const std::vector<TextEdit> &e
         if (lstat(temporary.path().c_str(), &aside) != 0 || !SameContent(aside, info_)) {
             if (!Exchange(temporary.path(), path_)) {
                 temporary.Keep();
-                throw StoreError("Wine saved " + path_.string() + " at the same moment; its " +
-                                 "file is kept as " + temporary.path().string() +
-                                 ": close Wine, move that file back to user.reg, and save again");
+                throw RegistryError(
+                    "Wine saved " + path_.string() + " at the same moment; its " +
+                    "file is kept as " + temporary.path().string() +
+                    ": close Wine, move that file back to user.reg, and save again");
             }
             return Outcome::ChangedMeanwhile;
         }
@@ -280,7 +282,7 @@ UserRegFile::Outcome UserRegFile::ReplaceByRename(const std::vector<TextEdit> &e
     return Outcome::Replaced;
 }
 
-UserRegFile::Outcome UserRegFile::ReplaceInPlace(const std::vector<TextEdit> &edits,
+UserRegFile::Outcome UserRegFile::replaceInPlace(const std::vector<TextEdit> &edits,
                                                  const std::function<void()> &before_replace)
 {
     const UniqueFd fd(open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
@@ -291,7 +293,7 @@ UserRegFile::Outcome UserRegFile::ReplaceInPlace(const std::vector<TextEdit> &ed
         return Outcome::ChangedMeanwhile;
 
     before_replace();
-    if (!Unchanged())
+    if (!unchanged())
         return Outcome::ChangedMeanwhile;
 
     // Room for the whole new file first, where the file system can promise it, so that a full

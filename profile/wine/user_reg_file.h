@@ -20,7 +20,7 @@ class UserRegFile {
 public:
     // Resolves a symlinked user.reg to its target, which is the file that gets replaced, so the
     // link stays a link. Refuses at once what is not a regular file (a FIFO would block the read
-    // for ever). Throws StoreError.
+    // for ever). Throws RegistryError.
     explicit UserRegFile(const std::filesystem::path &user_reg);
 
     const std::filesystem::path &path() const { return path_; }
@@ -40,16 +40,16 @@ public:
     // Nothing is changed, and ChangedMeanwhile returned, when the file at path() is no longer the
     // one read (a wineserver saved it on its way out while it was being read): the caller reads
     // it again.
-    Outcome Replace(const std::vector<TextEdit> &edits,
+    Outcome replace(const std::vector<TextEdit> &edits,
                     const std::function<void()> &before_replace);
 
 private:
     // Whether the file at path() is still the one read: the same device and inode, size,
     // modification and change times.
-    bool Unchanged() const;
-    Outcome ReplaceByRename(const std::vector<TextEdit> &edits,
+    bool unchanged() const;
+    Outcome replaceByRename(const std::vector<TextEdit> &edits,
                             const std::function<void()> &before_replace);
-    Outcome ReplaceInPlace(const std::vector<TextEdit> &edits,
+    Outcome replaceInPlace(const std::vector<TextEdit> &edits,
                            const std::function<void()> &before_replace);
 
     std::filesystem::path path_;

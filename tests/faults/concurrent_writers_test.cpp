@@ -13,7 +13,8 @@ TEST(ConcurrentWriters, EightProcessesSavingAtOnceLoseNoUpdate)
 {
     constexpr int kRounds = 200;
     test::ScratchPrefix prefix;
-    const RegKeys before = ExportKey(prefix.path(), "HKCU");
+    const RegKeys before = prefix.exportKey("HKCU");
+    const std::string original = prefix.readUserReg();
 
     struct Writer {
         std::vector<std::string> args; // "{i}" is the round, 1 to kRounds
@@ -46,7 +47,8 @@ TEST(ConcurrentWriters, EightProcessesSavingAtOnceLoseNoUpdate)
             << "writer " << i << ": "
             << test::ReadFile(prefix.path() / ("writer" + std::to_string(i)));
 
-    const RegKeys after = ExportKey(prefix.path(), "HKCU");
+    const std::string saved = prefix.readUserReg();
+    const RegKeys after = prefix.exportKey("HKCU");
     std::vector<ExportedValue> changed;
     for (const Writer &writer : writers) {
         ASSERT_TRUE(after.contains(writer.last.key)) << writer.last.key;
@@ -54,7 +56,9 @@ TEST(ConcurrentWriters, EightProcessesSavingAtOnceLoseNoUpdate)
             << writer.last.key << " " << writer.last.name;
         changed.push_back(writer.last);
     }
-    EXPECT_EQ(OtherChanges(before, after, changed), "");
+    EXPECT_EQ(OtherChanges(KeysTheSaveWrote(before, original, saved),
+                           KeysTheSaveWrote(after, original, saved), changed),
+              "");
     std::cout << "[ figures  ] " << writers.size() << " processes saved " << kRounds
               << " times each at once (" << writers.size() * kRounds
               << " saves); Wine read every last value and nothing else changed\n";

@@ -83,7 +83,7 @@ void CheckOne(const Case &c)
     std::optional<RegKeys> before;
     if (c.refusal.empty()) {
         WriteFile(prefix.userReg(), c.text);
-        before = ExportKey(prefix.path(), "HKCU");
+        before = prefix.exportKey("HKCU");
         ASSERT_FALSE(before->empty()) << "Wine did not load " << c.name;
     }
     WriteFile(prefix.userReg(), c.text);
@@ -101,8 +101,12 @@ void CheckOne(const Case &c)
         return;
     }
     ASSERT_EQ(status, 0) << message;
-    const RegKeys after = ExportKey(prefix.path(), "HKCU");
-    EXPECT_EQ(OtherChanges(*before, after, {{PlayerKey(0), "Name", ExportedString(kName)}}), "");
+    const std::string saved = prefix.readUserReg();
+    const RegKeys after = prefix.exportKey("HKCU");
+    EXPECT_EQ(OtherChanges(KeysTheSaveWrote(*before, c.text, saved),
+                           KeysTheSaveWrote(after, c.text, saved),
+                           {{PlayerKey(0), "Name", ExportedString(kName)}}),
+              "");
 }
 
 class Corpus : public testing::TestWithParam<Expectation> {};

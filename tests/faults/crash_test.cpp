@@ -44,7 +44,7 @@ struct Started {
     std::chrono::steady_clock::time_point at; // when the child was about to save
 };
 
-// Starts one save and returns once the child is about to call the store.
+// Starts one save and returns once the child is about to call the Registry.
 Started StartSave(const std::string &name)
 {
     int ready[2];
@@ -112,7 +112,7 @@ TEST(Crash, AKillAtAnyMomentLeavesTheOldFileOrTheNewOne)
         }
 
         if (i % wine_every == 0 || i == kills) {
-            const RegKeys keys = ExportKey(prefix.path(), "HKCU\\Software\\Epic MegaGames");
+            const RegKeys keys = prefix.exportKey("HKCU\\Software\\Epic MegaGames");
             ASSERT_TRUE(keys.contains(PlayerKey(0)))
                 << "Wine did not load the file after kill " << i;
             EXPECT_EQ(test::RegExportString(keys.at(PlayerKey(0)).at("Name")), expected_name);
@@ -153,7 +153,7 @@ TEST(Crash, OnlyOldTemporaryFilesOfUserRegAreRemoved)
     } files[] = {
         {".user.reg.furnelle-Ab12Cd.tmp", true, true},
         {".user.reg.furnelle-zZ9yY8.tmp", false, false}, // may belong to a save in progress
-        {".user.reg.furnelle-short.tmp", true, false},   // not a name the store makes
+        {".user.reg.furnelle-short.tmp", true, false},   // not a name the Registry makes
         {".user.reg.furnelle-Ab12Cd.tmp.bak", true, false},
         {".system.reg.furnelle-Ab12Cd.tmp", true, false},
         // A player's own copies, whatever they look like.
@@ -166,7 +166,7 @@ TEST(Crash, OnlyOldTemporaryFilesOfUserRegAreRemoved)
         if (file.old)
             fs::last_write_time(prefix.path() / file.name, old);
     }
-    // Of the store's form, but not a file it made alone: a directory, and a second link.
+    // Of the Registry's form, but not a file it made alone: a directory, and a second link.
     fs::create_directory(prefix.path() / ".user.reg.furnelle-Dir123.tmp");
     fs::last_write_time(prefix.path() / ".user.reg.furnelle-Dir123.tmp", old);
     WriteFile(prefix.path() / "mine.reg", "keep");

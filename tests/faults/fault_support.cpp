@@ -1,26 +1,16 @@
 #include "fault_support.h"
 
-#include "process.h"
-#include "scratch_prefix.h"
+#include "user_reg_reader.h"
+#include "utf16.h"
+#include "wine/reg_text.h"
 
-#include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <fstream>
+#include <map>
 #include <random>
 #include <stdexcept>
-
-extern char **environ;
 
 namespace furnelle::faults {
 
@@ -32,58 +22,6 @@ std::string PlayerKey(int player)
 std::string SaveOnceProgram()
 {
     return FURNELLE_SAVE_ONCE;
-}
-
-pid_t Spawn(const std::vector<std::string> &argv, const SpawnOptions &options)
-{
-    std::vector<char *> args;
-    for (const std::string &arg : argv)
-        args.push_back(const_cast<char *>(arg.c_str()));
-    args.push_back(nullptr);
-    uid_t uid = 0;
-    gid_t gid = 0;
-    if (options.as_nobody) {
-        const passwd *nobody = getpwnam("nobody");
-        if (nobody == nullptr)
-            throw std::runtime_error("there is no user nobody");
-        uid = nobody->pw_uid;
-        gid = nobody->pw_gid;
-    }
-    // fork rather than posix_spawn: the child may need to drop its privileges first.
-    const pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("cannot fork");
-    if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(options.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0)
-            _exit(126);
-        if (options.ready_fd >= 0 && dup2(options.ready_fd, 3) < 0)
-            _exit(126);
-        if (options.file_size_limit >= 0) {
-            const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
-                               static_cast<rlim_t>(options.file_size_limit)};
-            signal(SIGXFSZ, SIG_IGN);
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                _exit(126);
-        }
-        if (options.as_nobody &&
-            (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
-            _exit(126);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-int WaitFor(pid_t pid)
-{
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            throw std::runtime_error("waitpid failed");
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 int RunSaveOnce(const std::vector<std::string> &args, std::string *output, bool as_nobody)
@@ -99,7 +37,7 @@ int RunSaveOnce(const std::vector<std::string> &args, std::string *output, bool 
     chmod(name, 0666);
     const int code = WaitFor(Spawn(argv, {name, -1, as_nobody}));
     if (output) {
-        *output = test::ReadFile(name);
+        *output = ReadFile(name);
         while (!output->empty() && output->back() == '\n')
             output->pop_back();
     }
@@ -107,37 +45,65 @@ int RunSaveOnce(const std::vector<std::string> &args, std::string *output, bool 
     return code;
 }
 
-void WriteFile(const fs::path &path, const std::string &bytes)
+namespace {
+
+const std::string kRoot = "HKEY_CURRENT_USER";
+
+std::u16string Folded(std::u16string_view name)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out.flush())
-        throw std::runtime_error("cannot write " + path.string());
+    std::u16string folded;
+    for (const char16_t c : name)
+        folded.push_back(profile::wine::FoldCase(c));
+    return folded;
 }
 
-RegKeys ExportKey(const fs::path &prefix, const std::string &key)
+// A key path of an export, relative to HKEY_CURRENT_USER and folded as Wine compares names.
+std::u16string FoldedKey(const std::string &printed)
 {
-    const fs::path file = prefix / "faults-export.reg";
-    const fs::path log = prefix / "faults-export.log";
-    // A Wine start can fail for reasons of its own on a loaded machine; one more try tells that
-    // apart from a file Wine cannot read, which fails every time.
-    for (int attempt = 1;; ++attempt) {
-        fs::remove(file);
-        const int status =
-            test::RunProcess({"wine", "reg", "export", key, file.string(), "/y"}, log.string());
-        // Stopping the server at once rather than waiting for its idle timeout halves the cost
-        // of each look; it still saves the registry as it stops.
-        test::RunProcess({"wineserver", "-k"});
-        test::RunProcess({"wineserver", "-w"});
-        if (status == 0)
-            break;
-        if (attempt == 2)
-            throw std::runtime_error("wine reg export " + key + " failed with " +
-                                     std::to_string(status) + ": " + test::ReadFile(log));
-    }
-    RegKeys keys = test::ParseRegExport(test::ReadFile(file));
-    fs::remove(file);
+    return Folded(profile::Utf8ToUtf16(printed.substr(std::min(printed.size(), kRoot.size() + 1))));
+}
+
+// Each key of a user.reg text, folded, with its values (folded names, data) in file order.
+using KeyLines = std::map<std::u16string, std::vector<std::pair<std::u16string, std::string>>>;
+
+KeyLines LinesOf(std::string_view text)
+{
+    const FileValues file = ReadFileValues(text);
+    KeyLines keys;
+    for (const auto &[key, time] : file.times)
+        keys[Folded(key)];
+    for (const FileValue &value : file.values)
+        keys[Folded(value.key)].emplace_back(Folded(value.name), value.data);
     return keys;
+}
+
+bool UnderGameTree(const std::u16string &folded_key)
+{
+    static const std::u16string tree = Folded(u"Software\\Epic MegaGames");
+    return folded_key.starts_with(tree) &&
+           (folded_key.size() == tree.size() || folded_key[tree.size()] == u'\\');
+}
+
+} // namespace
+
+RegKeys KeysTheSaveWrote(const RegKeys &look, std::string_view before, std::string_view after)
+{
+    const KeyLines old_lines = LinesOf(before);
+    const KeyLines new_lines = LinesOf(after);
+    const auto differ = [&](const std::u16string &key) {
+        const auto was = old_lines.find(key);
+        const auto is = new_lines.find(key);
+        if (was == old_lines.end() || is == new_lines.end())
+            return (was == old_lines.end()) != (is == new_lines.end());
+        return was->second != is->second;
+    };
+    RegKeys wrote;
+    for (const auto &[path, values] : look) {
+        const std::u16string key = FoldedKey(path);
+        if (UnderGameTree(key) || differ(key))
+            wrote[path] = values;
+    }
+    return wrote;
 }
 
 std::string DataOf(const RegKeys &keys, const std::string &key, const std::string &name)
@@ -168,23 +134,13 @@ std::string LargeUserReg(const std::string &base, std::size_t bytes)
                       "\"Path\"=str(2):\"%%SystemRoot%%\\\\%d\"\n",
                       key, static_cast<unsigned>(random()), key);
         out += line;
-        // Wrapped the way wineserver wraps: a backslash at the end, two spaces of indent.
-        std::string hex = "\"Blob\"=hex:";
-        std::size_t column = hex.size();
-        const int count = 20 + static_cast<int>(random() % 200);
-        for (int i = 0; i < count; ++i) {
-            std::snprintf(line, sizeof line, "%02x", static_cast<unsigned>(random() & 0xFF));
-            hex += line;
-            column += 2;
-            if (i + 1 < count) {
-                hex += ',';
-                if (++column > 76) {
-                    hex += "\\\n  ";
-                    column = 2;
-                }
-            }
-        }
-        out += hex + "\n";
+        std::vector<std::uint8_t> blob(20 + random() % 200);
+        for (std::uint8_t &byte : blob)
+            byte = static_cast<std::uint8_t>(random() & 0xFF);
+        const std::string name = "\"Blob\"=";
+        out += name;
+        profile::wine::AppendHexData(out, blob, name.size(), "\n");
+        out += '\n';
     }
     return out;
 }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "file_bytes.h"
+#include "process.h"
 #include "reg_changes.h"
 #include "reg_export.h"
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace furnelle::faults {
@@ -16,7 +17,12 @@ namespace fs = std::filesystem;
 using test::ExportedString;
 using test::ExportedValue;
 using test::OtherChanges;
+using test::ReadFile;
 using test::RegKeys;
+using test::Spawn;
+using test::SpawnOptions;
+using test::WaitFor;
+using test::WriteFile;
 
 // The keys the save commands write, as `reg export` prints them and as user.reg holds them.
 inline const std::string kEpic = "HKEY_CURRENT_USER\\Software\\Epic MegaGames";
@@ -31,26 +37,17 @@ std::string PlayerKey(int player);
 // The helper that performs one save (save_once.cpp).
 std::string SaveOnceProgram();
 
-struct SpawnOptions {
-    std::string output = "/dev/null"; // stdout and stderr
-    int ready_fd = -1;                // becomes descriptor 3 of the child
-    bool as_nobody = false;           // run with the uid and gid of "nobody" (needs root)
-    long file_size_limit = -1;        // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
-};
-
-pid_t Spawn(const std::vector<std::string> &argv, const SpawnOptions &options = {});
-// The exit code, or 128 + the signal that ended it.
-int WaitFor(pid_t pid);
-// Spawns and waits; returns the exit code and puts the output in `output` when given.
+// Runs the helper and waits; returns the exit code and puts the output in `output` when given.
 int RunSaveOnce(const std::vector<std::string> &args, std::string *output = nullptr,
                 bool as_nobody = false);
 
-void WriteFile(const fs::path &path, const std::string &bytes);
-
-// Wine's own reader, `wine reg export KEY`, for the prefix in WINEPREFIX; the wineserver is
-// stopped right after (it saves user.reg as it goes, so the caller must not rely on the file's
-// bytes afterwards). Throws with the export's own words when Wine cannot export the key.
-RegKeys ExportKey(const fs::path &prefix, const std::string &key);
+// Wine's view, out of one look, of what a save that turned the user.reg text `before` into
+// `after` can have changed: the keys under Software\Epic MegaGames, and every other key whose
+// lines differ between the two texts. Wine's start-up writes keys of its own into every look
+// (Volatile Environment, the shell folders, the font list), and a look taken on a loaded machine
+// may come before some of them; a key whose lines the save left alone can only have changed
+// through Wine.
+RegKeys KeysTheSaveWrote(const RegKeys &look, std::string_view before, std::string_view after);
 
 // The data of one value of an export as printed, or "(missing)" when the key or value is not there.
 std::string DataOf(const RegKeys &keys, const std::string &key, const std::string &name);

@@ -47,7 +47,7 @@ public:
     const fs::path &path() const { return path_; }
 
     // A tmpfs of `bytes` at path()/name; false when this process may not mount.
-    bool MountTmpfs(const std::string &name, std::size_t bytes)
+    bool mountTmpfs(const std::string &name, std::size_t bytes)
     {
         const fs::path at = path_ / name;
         fs::create_directory(at);
@@ -57,7 +57,7 @@ public:
         mounts_.push_back(at);
         return true;
     }
-    bool RemountReadOnly(const std::string &name)
+    bool remountReadOnly(const std::string &name)
     {
         return mount(nullptr, (path_ / name).c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) ==
                0;
@@ -107,7 +107,7 @@ std::vector<Fault> Faults()
          [](TestDir &dir, const std::string &user_reg, std::string &skip) -> fs::path {
              // Room for one copy of user.reg but not two, so only the temporary file fails.
              const std::string text = LargeUserReg(user_reg, 600 << 10);
-             if (!dir.MountTmpfs("disk", 1 << 20)) {
+             if (!dir.mountTmpfs("disk", 1 << 20)) {
                  skip = "cannot mount a tmpfs here (not root)";
                  return {};
              }
@@ -121,12 +121,12 @@ std::vector<Fault> Faults()
          "cannot write {user.reg}: File too large", false, 100 << 10},
         {"a read-only file system",
          [](TestDir &dir, const std::string &user_reg, std::string &skip) -> fs::path {
-             if (!dir.MountTmpfs("ro", 1 << 20)) {
+             if (!dir.mountTmpfs("ro", 1 << 20)) {
                  skip = "cannot mount a tmpfs here (not root)";
                  return {};
              }
              const fs::path prefix = MakePrefix(dir.path() / "ro" / "prefix", user_reg);
-             if (!dir.RemountReadOnly("ro"))
+             if (!dir.remountReadOnly("ro"))
                  throw std::runtime_error("cannot remount read-only");
              return prefix;
          },
@@ -189,7 +189,7 @@ std::vector<Fault> Faults()
          "{user.reg} is not a regular file"},
         {"a full disk, user.reg hard-linked",
          [](TestDir &dir, const std::string &user_reg, std::string &skip) -> fs::path {
-             if (!dir.MountTmpfs("disk", 1 << 20)) {
+             if (!dir.mountTmpfs("disk", 1 << 20)) {
                  skip = "cannot mount a tmpfs here (not root)";
                  return {};
              }
@@ -337,15 +337,15 @@ TEST(FileSystem, ALinkedUserRegStaysALinkAndItsTargetGetsTheValue)
         EXPECT_NE(test::ReadFile(link.file), original);
         EXPECT_EQ(Leftovers(prefix.path()), std::vector<std::string>{});
         EXPECT_EQ(Leftovers(link.file.parent_path()), std::vector<std::string>{});
-        const RegKeys keys = ExportKey(prefix.path(), "HKCU\\Software\\Epic MegaGames\\Game");
+        const RegKeys keys = prefix.exportKey("HKCU\\Software\\Epic MegaGames\\Game");
         EXPECT_EQ(keys.at(kGame).at("NetServerName"),
                   ExportedString(std::string(link.name) + ".example.org"));
     }
 }
 
 // Wine rewrites a user.reg of more than one link in place, so that every link sees its save; so
-// does the store, and the value is read through either name. The key is near the start of a large
-// file, so that everything after it moves.
+// does the Registry, and the value is read through either name. The key is near the start of a
+// large file, so that everything after it moves.
 TEST(FileSystem, AHardLinkedUserRegKeepsItsLinks)
 {
     test::ScratchPrefix prefix;
@@ -355,14 +355,17 @@ TEST(FileSystem, AHardLinkedUserRegKeepsItsLinks)
                                      1 << 20));
     const fs::path other = prefix.path() / "shared.reg";
     fs::create_hard_link(prefix.userReg(), other);
-    const RegKeys before = ExportKey(prefix.path(), "HKCU");
+    const RegKeys before = prefix.exportKey("HKCU");
+    const std::string original = prefix.readUserReg();
 
     std::string message;
     ASSERT_EQ(RunSaveOnce({"server", "linked.example.org"}, &message), 0) << message;
     EXPECT_EQ(fs::hard_link_count(prefix.userReg()), 2u);
     EXPECT_TRUE(fs::equivalent(prefix.userReg(), other));
     EXPECT_EQ(Leftovers(prefix.path()), std::vector<std::string>{});
-    EXPECT_EQ(OtherChanges(before, ExportKey(prefix.path(), "HKCU"),
+    const std::string saved = prefix.readUserReg();
+    EXPECT_EQ(OtherChanges(KeysTheSaveWrote(before, original, saved),
+                           KeysTheSaveWrote(prefix.exportKey("HKCU"), original, saved),
                            {{kGame, "NetServerName", ExportedString("linked.example.org")}}),
               "");
 }

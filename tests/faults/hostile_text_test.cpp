@@ -36,7 +36,7 @@ TEST(HostileTexts, ThroughTheEditComeBackExactlyFromWine)
 {
     test::ScratchPrefix prefix;
     const std::string original = prefix.readUserReg();
-    const RegKeys before = ExportKey(prefix.path(), "HKCU");
+    const RegKeys before = prefix.exportKey("HKCU");
     HostileTexts texts(1);
     HostileTexts names(2);
     int tried = 0, with_nul = 0, long_ones = 0, hostile_names = 0;
@@ -55,7 +55,7 @@ TEST(HostileTexts, ThroughTheEditComeBackExactlyFromWine)
                     name += u" " + names.Next(false, 200);
                     ++hostile_names;
                 }
-                // The window cannot produce a NUL. The store writes one as wineserver would save
+                // The window cannot produce a NUL. The Registry writes one as wineserver would save
                 // it, and, as on Windows, a reader of the string sees the text up to the NUL.
                 const bool nul = i % 25 == 7;
                 const std::u16string data = texts.Next(nul);
@@ -68,8 +68,9 @@ TEST(HostileTexts, ThroughTheEditComeBackExactlyFromWine)
             file += Sections(key, values);
         }
         WriteFile(prefix.userReg(), file);
-        const RegKeys after = ExportKey(prefix.path(), "HKCU");
-        const std::string changes = OtherChanges(before, after, written);
+        const RegKeys after = prefix.exportKey("HKCU");
+        const std::string changes = OtherChanges(KeysTheSaveWrote(before, original, file),
+                                                 KeysTheSaveWrote(after, original, file), written);
         EXPECT_EQ(changes, "") << "batch " << batch;
         tried += static_cast<int>(written.size());
     }
@@ -83,7 +84,8 @@ TEST(HostileTexts, ThroughTheSaveCommandsComeBackExactlyFromWine)
 {
     constexpr int kRounds = 40; // each round: four names and a server name, then one look
     test::ScratchPrefix prefix;
-    const RegKeys before = ExportKey(prefix.path(), "HKCU");
+    const RegKeys before = prefix.exportKey("HKCU");
+    const std::string original = prefix.readUserReg();
     HostileTexts texts(3);
     std::vector<ExportedValue> last;
     for (int round = 0; round < kRounds; ++round) {
@@ -99,13 +101,16 @@ TEST(HostileTexts, ThroughTheSaveCommandsComeBackExactlyFromWine)
         profile::SaveServer(server);
         last.push_back({kGame, "NetServerName", ExportedString(server)});
 
-        const RegKeys keys = ExportKey(prefix.path(), "HKCU\\Software\\Epic MegaGames");
+        const RegKeys keys = prefix.exportKey("HKCU\\Software\\Epic MegaGames");
         for (const ExportedValue &value : last) {
             ASSERT_TRUE(keys.contains(value.key));
             EXPECT_EQ(keys.at(value.key).at(value.name), value.data) << "round " << round;
         }
     }
-    EXPECT_EQ(OtherChanges(before, ExportKey(prefix.path(), "HKCU"), last), "");
+    const std::string saved = prefix.readUserReg();
+    EXPECT_EQ(OtherChanges(KeysTheSaveWrote(before, original, saved),
+                           KeysTheSaveWrote(prefix.exportKey("HKCU"), original, saved), last),
+              "");
     std::cout << "[ figures  ] " << kRounds * 5
               << " hostile texts through the save commands read back exactly by Wine\n";
 }

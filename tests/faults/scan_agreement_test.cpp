@@ -1,8 +1,8 @@
 // The store's scan of user.reg against the plain one, on every file of the corpus, the golden
 // inputs and a large generated file: the same refusals, line and reason, and the same changes.
 #include "fault_support.h"
+#include "file_bytes.h"
 #include "plain_user_reg_edit.h"
-#include "read_file.h"
 #include "wine/user_reg_edit.h"
 
 #include <gtest/gtest.h>

@@ -96,7 +96,7 @@ TEST(WineExits, ItsLastSaveDuringASaveIsKept)
         const int status = WaitFor(save);
         ASSERT_EQ(status, 0) << test::ReadFile(output);
 
-        const RegKeys keys = ExportKey(prefix.path(), "HKCU\\Software");
+        const RegKeys keys = prefix.exportKey("HKCU\\Software");
         EXPECT_EQ(DataOf(keys, kExitKeyPrinted, "Saved"), ExportedString("on exit"))
             << "the save wrote over what Wine saved on exit";
         EXPECT_EQ(DataOf(keys, PlayerKey(0), "Name"), ExportedString("mine"));

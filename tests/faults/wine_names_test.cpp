@@ -109,7 +109,7 @@ TEST(WineNames, ALookalikeIsNotTheGamesKey)
                               &message),
                   0)
             << message;
-        const RegKeys keys = ExportKey(prefix.path(), "HKCU\\Software");
+        const RegKeys keys = prefix.exportKey("HKCU\\Software");
         EXPECT_EQ(DataOf(keys, c.key, c.value), ExportedString("theirs"));
         EXPECT_EQ(DataOf(keys, player ? PlayerKey(0) : kGame, player ? "Name" : "NetServerName"),
                   ExportedString("mine"));

@@ -1,6 +1,7 @@
-// Both stores, given the same saves, must leave the same values: the game cannot tell whether it
+// Both backends, given the same saves, must leave the same values: the game cannot tell whether it
 // was this program's Windows build or its Linux build that wrote them. The Windows build's saves
 // run under Wine in their own prefix, and Wine's reg.exe is the judge of both.
+#include "file_bytes.h"
 #include "process.h"
 #include "same_inputs.h"
 #include "scratch_prefix.h"

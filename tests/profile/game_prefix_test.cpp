@@ -3,8 +3,8 @@
 // home with real prefixes placed as each launcher places them, read back with Wine's own reader.
 #include "errors.h"
 #include "fake_home.h"
+#include "file_bytes.h"
 #include "permission_bits_only.h"
-#include "read_file.h"
 #include "reg_export.h"
 #include "save_commands.h"
 #include "scratch_prefix.h"

@@ -1,5 +1,5 @@
-// What only the Windows store shows: the values as the registry API hands them back, refusals
-// with Windows' own reasons, and the guard that closes every key. The behaviour both stores
+// What only the Windows backend shows: the values as the registry API hands them back, refusals
+// with Windows' own reasons, and the guard that closes every key. The behaviour both backends
 // share is in save_commands_test.cpp.
 #include "errors.h"
 #include "registry.h"
@@ -63,12 +63,12 @@ bool IsOpen(HKEY key)
                             nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-class Win32Store : public testing::Test {
+class Win32Registry : public testing::Test {
 protected:
-    ScratchHkcu store;
+    ScratchHkcu hkcu;
 };
 
-TEST_F(Win32Store, ValuesHaveTheTypeAndTheExactBytesTheGameReads)
+TEST_F(Win32Registry, ValuesHaveTheTypeAndTheExactBytesTheGameReads)
 {
     const struct {
         const char *what;
@@ -117,7 +117,7 @@ TEST_F(Win32Store, ValuesHaveTheTypeAndTheExactBytesTheGameReads)
     }
 }
 
-TEST_F(Win32Store, RefusalsNameTheValueAndGiveWindowsOwnReason)
+TEST_F(Win32Registry, RefusalsNameTheValueAndGiveWindowsOwnReason)
 {
     // A stable key cannot live under a volatile one: a refusal Wine and Windows both make.
     UniqueHkey volatile_parent;
@@ -186,7 +186,7 @@ TEST(Win32SystemMessage, IsOneLineOfWindowsTextOrTheCode)
     EXPECT_EQ(SystemMessage(0x2000FFFF), "error 536936447");
 }
 
-TEST_F(Win32Store, KeyGuardClosesItsKeyOnceAndOnlyWhenItGoes)
+TEST_F(Win32Registry, KeyGuardClosesItsKeyOnceAndOnlyWhenItGoes)
 {
     const auto create = [](UniqueHkey &key, const wchar_t *path) {
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE,

@@ -1,5 +1,5 @@
-// What only the Wine prefix store does: refuse while Wine runs, refuse a registry file it cannot
-// read, and say where the prefix should be when there is none. The behaviour both stores share
+// What only the Wine prefix backend does: refuse while Wine runs, refuse a registry file it cannot
+// read, and say where the prefix should be when there is none. The behaviour both backends share
 // is in save_commands_test.cpp.
 #include "errors.h"
 #include "save_commands.h"
@@ -13,12 +13,12 @@ namespace {
 
 using furnelle::test::ScratchPrefix;
 
-class WinePrefixStore : public testing::Test {
+class WinePrefixRegistry : public testing::Test {
 protected:
     ScratchPrefix prefix;
 };
 
-TEST_F(WinePrefixStore, RefusesWhileWineRunsAndLeavesTheFileAlone)
+TEST_F(WinePrefixRegistry, RefusesWhileWineRunsAndLeavesTheFileAlone)
 {
     const std::string original = prefix.readUserReg();
     prefix.startWineserver();
@@ -37,7 +37,7 @@ TEST_F(WinePrefixStore, RefusesWhileWineRunsAndLeavesTheFileAlone)
     prefix.stopWineserver();
 }
 
-TEST_F(WinePrefixStore, ReportsAFileItCannotReadAndLeavesItAlone)
+TEST_F(WinePrefixRegistry, ReportsAFileItCannotReadAndLeavesItAlone)
 {
     const std::string cases[] = {
         "",

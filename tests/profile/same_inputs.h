@@ -3,7 +3,7 @@
 namespace furnelle::test {
 
 // Runs every save command with inputs that touch each conversion and each kind of character a
-// store must escape or encode, so that two stores given the same can be compared byte for byte.
+// backend must escape or encode, so that two backends given the same can be compared byte for byte.
 void SaveTheSameInputs();
 
 } // namespace furnelle::test

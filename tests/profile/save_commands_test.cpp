@@ -1,9 +1,10 @@
-// The save commands against the store of this build, read back by reg.exe: on Linux a real Wine
-// prefix and Wine's reg.exe; on Windows (or under Wine) the real registry, in a throwaway place.
+// The save commands against the registry backend of this build, read back by reg.exe: on Linux a
+// real Wine prefix and Wine's reg.exe; on Windows (or under Wine) the real registry, in a throwaway
+// place.
 #include "errors.h"
 #include "reg_changes.h"
+#include "registry_under_test.h"
 #include "save_commands.h"
-#include "store_under_test.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@ namespace {
 
 using furnelle::test::OtherChanges;
 using furnelle::test::RegExportString;
+using furnelle::test::RegistryUnderTest;
 using furnelle::test::RegKeys;
-using furnelle::test::StoreUnderTest;
 
 const std::string kEpic = "HKEY_CURRENT_USER\\Software\\Epic MegaGames";
 const std::string kVersion = kEpic + "\\Jazz Jackrabbit 2 Special Edition\\1.24";
@@ -25,18 +26,18 @@ std::string Player(int n)
 
 class SaveCommands : public testing::Test {
 protected:
-    RegKeys ExportEpic() const { return store.exportKey("HKCU\\Software\\Epic MegaGames"); }
+    RegKeys ExportEpic() const { return registry.exportKey("HKCU\\Software\\Epic MegaGames"); }
 
-    StoreUnderTest store;
+    RegistryUnderTest registry;
 };
 
 TEST_F(SaveCommands, FurWritesTheFourBytesForTheCheckedPlayerAndNothingElse)
 {
     // Under Wine the Windows build reads the live registry, where Wine's own services may still be
     // writing their keys just after the prefix starts: compare with a view that has settled.
-    RegKeys before = store.exportKey("HKCU");
+    RegKeys before = registry.exportKey("HKCU");
     for (int look = 0; look < 5; ++look) {
-        RegKeys again = store.exportKey("HKCU");
+        RegKeys again = registry.exportKey("HKCU");
         if (again == before)
             break;
         before = std::move(again);
@@ -44,7 +45,7 @@ TEST_F(SaveCommands, FurWritesTheFourBytesForTheCheckedPlayerAndNothingElse)
 
     profile::SaveFur({false, true, false, false}, {"12", "34", "56", "78"});
 
-    const RegKeys after = store.exportKey("HKCU");
+    const RegKeys after = registry.exportKey("HKCU");
     EXPECT_EQ(OtherChanges(before, after, {{Player(1), "Color", "hex:0c,22,38,4e"}}), "");
 }
 
@@ -62,7 +63,7 @@ TEST_F(SaveCommands, FurBytesAreTheLowEightBitsOfEachBox)
 
 TEST_F(SaveCommands, BadFurBoxWritesNothingAndCreatesNoKey)
 {
-    const std::string original = store.snapshot();
+    const std::string original = registry.snapshot();
     const struct {
         std::array<std::string, 4> boxes;
         std::string message;
@@ -79,7 +80,7 @@ TEST_F(SaveCommands, BadFurBoxWritesNothingAndCreatesNoKey)
         } catch (const profile::ConversionError &error) {
             EXPECT_EQ(error.what(), c.message);
         }
-        EXPECT_EQ(store.snapshot(), original) << c.message;
+        EXPECT_EQ(registry.snapshot(), original) << c.message;
     }
 }
 
@@ -130,7 +131,7 @@ TEST_F(SaveCommands, TextThatIsNotUtf8IsRefusedAndNothingIsSet)
                       "Failed to set data for 'NetServerName': the text is not valid UTF-8");
         }
     }
-    // The Windows store has opened (so created) the keys by then; no value may be there.
+    // The Windows backend has opened (so created) the keys by then; no value may be there.
     for (const auto &[key, values] : ExportEpic())
         EXPECT_EQ(values, (std::map<std::string, std::string>{})) << key;
 }
@@ -138,10 +139,10 @@ TEST_F(SaveCommands, TextThatIsNotUtf8IsRefusedAndNothingIsSet)
 TEST_F(SaveCommands, NameReplacesAValueOfAnotherTypeAndKeepsItsNeighbours)
 {
     using namespace std::string_literals;
-    store.seed("Software\\Epic MegaGames\\Jazz Jackrabbit 2 Special Edition\\1.24\\Player0",
-               {{"Color", 3, "\x01\x02\x03\x04"},
-                {"name", 4, "\x05\0\0\0"s},
-                {"Other", 2, "%\0k\0e\0e\0p\0%\0\0\0"s}});
+    registry.seed("Software\\Epic MegaGames\\Jazz Jackrabbit 2 Special Edition\\1.24\\Player0",
+                  {{"Color", 3, "\x01\x02\x03\x04"},
+                   {"name", 4, "\x05\0\0\0"s},
+                   {"Other", 2, "%\0k\0e\0e\0p\0%\0\0\0"s}});
 
     profile::SaveName({true, false, false, false}, "Jazz");
 

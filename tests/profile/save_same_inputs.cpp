@@ -1,5 +1,5 @@
 // The Windows half of BothStores.LeaveTheSameValuesForTheSameInputs: the same saves, through the
-// Windows store, into whatever registry the Wine prefix it runs in holds.
+// Windows backend, into whatever registry the Wine prefix it runs in holds.
 #include "same_inputs.h"
 
 #include <cstdio>

@@ -1,11 +1,11 @@
 // The edit of user.reg as text: golden files for what it writes, a table for what it refuses.
+#include "file_bytes.h"
 #include "scratch_prefix.h"
 #include "wine/user_reg_edit.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST_P(UserRegEditGolden, ChangesOnlyTheValueAndItsKeyTimes)
     const std::string output = SetValue(input, edit, "");
     const auto expected = kGolden / (std::string(golden.name) + ".out.reg");
     if (std::getenv("FURNELLE_UPDATE_GOLDEN")) {
-        std::ofstream(expected, std::ios::binary) << output;
+        furnelle::test::WriteFile(expected, output);
         GTEST_SKIP() << "rewrote " << expected;
     }
     EXPECT_EQ(output, furnelle::test::ReadFile(expected));

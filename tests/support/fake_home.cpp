@@ -1,11 +1,11 @@
 #include "fake_home.h"
 
+#include "file_bytes.h"
 #include "scratch_prefix.h"
 
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 
 namespace furnelle::test {
@@ -62,10 +62,7 @@ void FakeHome::writeFile(const std::string &relative, const std::string &text) c
 {
     const fs::path file = path_ / relative;
     fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush())
-        throw std::runtime_error("cannot write " + file.string());
+    WriteFile(file, text);
 }
 
 std::map<std::string, std::string> FakeHome::listing() const

@@ -1,9 +1,9 @@
 #include "scratch_hkcu.h"
 
-#include "read_file.h"
+#include "file_bytes.h"
 #include "unique_handle.h"
-#include "utf16.h"
 #include "win32/unique_hkey.h"
+#include "win32/wide_text.h"
 
 #include <windows.h>
 
@@ -17,22 +17,13 @@
 namespace furnelle::test {
 
 namespace fs = std::filesystem;
+using profile::win32::Narrow;
 using profile::win32::UniqueHkey;
+using profile::win32::Wide;
 
 namespace {
 
 const wchar_t kGameTree[] = L"Software\\Epic MegaGames";
-
-std::wstring Wide(const std::string &utf8)
-{
-    const std::u16string utf16 = profile::Utf8ToUtf16(utf8);
-    return std::wstring(utf16.begin(), utf16.end());
-}
-
-std::string Narrow(const std::wstring &wide)
-{
-    return profile::Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
-}
 
 void Check(LSTATUS status, const char *what)
 {
@@ -104,7 +95,7 @@ ScratchHkcu::ScratchHkcu()
     Check(RegCreateKeyExW(HKEY_CURRENT_USER, scratch_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                           KEY_ALL_ACCESS, nullptr, target.out(), nullptr),
           "creating the scratch key");
-    // Every user's registry has Software; a store that had to make it would be a surprise.
+    // Every user's registry has Software; a Registry that had to make it would be a surprise.
     UniqueHkey software;
     Check(RegCreateKeyExW(target.get(), L"Software", 0, nullptr, REG_OPTION_NON_VOLATILE,
                           KEY_ALL_ACCESS, nullptr, software.out(), nullptr),
@@ -126,7 +117,7 @@ ScratchHkcu::~ScratchHkcu()
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Furnelle-test");
 }
 
-std::string ScratchHkcu::RealKey(const std::string &key) const
+std::string ScratchHkcu::realKey(const std::string &key) const
 {
     if (!redirected())
         return key;
@@ -144,7 +135,7 @@ std::string ScratchHkcu::exportRaw(const std::string &key) const
                           (L"furnelle-export-" + std::to_wstring(GetCurrentProcessId()) + L".reg");
     fs::remove(file);
     const DWORD status =
-        RunReg(L"export " + Quoted(Wide(RealKey(key))) + L" " + Quoted(file.wstring()) + L" /y");
+        RunReg(L"export " + Quoted(Wide(realKey(key))) + L" " + Quoted(file.wstring()) + L" /y");
     if (status != 0)
         return {};
     std::string bytes = ReadFile(file);
@@ -160,7 +151,7 @@ RegKeys ScratchHkcu::exportKey(const std::string &key) const
     RegKeys keys = ParseRegExport(bytes);
     if (!redirected())
         return keys;
-    // Print the keys as the store's callers see them, from the redirected root.
+    // Print the keys as the Registry's callers see them, from the redirected root.
     const std::string real_root = "HKEY_CURRENT_USER\\" + Narrow(scratch_);
     RegKeys seen;
     for (auto &[path, values] : keys) {

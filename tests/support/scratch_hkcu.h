@@ -11,7 +11,7 @@ namespace furnelle::test {
 // HKEY_CURRENT_USER for one test, so that no test touches a real user's settings.
 //
 // Under Wine, in the throwaway prefix ctest makes for the tests (FURNELLE_TEST_THROWAWAY_PREFIX=1,
-// see tests/profile/CMakeLists.txt), the store writes that prefix's real HKEY_CURRENT_USER and
+// see tests/profile/CMakeLists.txt), the Registry writes that prefix's real HKEY_CURRENT_USER and
 // the game's keys are cleared before and after each test. Everywhere else, Windows itself too,
 // HKEY_CURRENT_USER is redirected for this process to a scratch key under
 // HKCU\Software\Furnelle-test, deleted at the end.
@@ -32,13 +32,13 @@ public:
     // The whole of HKEY_CURRENT_USER as reg.exe exports it.
     std::string snapshot() const { return exportRaw("HKCU"); }
 
-    // Creates key (relative to HKCU) and sets the values, through the API rather than the store.
+    // Creates key (relative to HKCU) and sets the values, through the API rather than the Registry.
     void seed(const std::string &key, const std::vector<RegValue> &values) const;
 
     bool redirected() const { return !scratch_.empty(); }
 
 private:
-    std::string RealKey(const std::string &key) const;
+    std::string realKey(const std::string &key) const;
 
     std::wstring scratch_; // the redirect target under the real HKCU, or empty
 };

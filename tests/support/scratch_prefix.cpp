@@ -1,7 +1,7 @@
 #include "scratch_prefix.h"
 
+#include "file_bytes.h"
 #include "process.h"
-#include "read_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -79,16 +79,26 @@ void CopyTemplatePrefix(const fs::path &target)
 std::string ExportRaw(const fs::path &prefix, const std::string &key)
 {
     const fs::path file = prefix / "export.reg";
-    fs::remove(file);
     const std::string wineprefix = "WINEPREFIX=" + prefix.string();
-    const int status =
-        RunProcess({"env", wineprefix, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=", "wine",
-                    "reg", "export", key, file.string(), "/y"},
-                   (prefix / "export.log").string());
-    RunProcess({"env", wineprefix, "wineserver", "-w"});
-    if (status != 0)
-        return {};
-    return ReadFile(file);
+    // A Wine start can fail for reasons of its own on a loaded machine; one more try tells that
+    // apart from a key that is not there, which fails every time.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        fs::remove(file);
+        const int status = RunProcess({"env", wineprefix, "WINEDEBUG=-all",
+                                       "WINEDLLOVERRIDES=mscoree,mshtml=", "wine", "reg", "export",
+                                       key, file.string(), "/y"},
+                                      (prefix / "export.log").string());
+        // Stopping the server at once rather than waiting for its idle timeout halves the cost
+        // of each look; it still saves the registry as it stops.
+        RunProcess({"env", wineprefix, "wineserver", "-k"});
+        RunProcess({"env", wineprefix, "wineserver", "-w"});
+        if (status == 0) {
+            std::string bytes = ReadFile(file);
+            fs::remove(file);
+            return bytes;
+        }
+    }
+    return {};
 }
 
 ScratchPrefix::ScratchPrefix()
@@ -124,10 +134,7 @@ std::string ScratchPrefix::readUserReg() const
 
 void ScratchPrefix::writeUserReg(const std::string &text) const
 {
-    std::ofstream out(userReg(), std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush())
-        throw std::runtime_error("cannot write " + userReg().string());
+    WriteFile(userReg(), text);
 }
 
 std::string ScratchPrefix::exportRaw(const std::string &key) const

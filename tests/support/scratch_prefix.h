@@ -1,6 +1,5 @@
 #pragma once
 
-#include "read_file.h"
 #include "reg_export.h"
 #include "reg_value.h"
 
@@ -18,7 +17,10 @@ std::filesystem::path TemplatePrefix();
 void CopyTemplatePrefix(const std::filesystem::path &target);
 
 // Wine's own reader on any prefix: `wine reg export KEY` there, as the bytes of the UTF-16LE
-// file reg.exe wrote; empty when there is no key. Waits for that prefix's wineserver to exit.
+// file reg.exe wrote; empty when there is no key (the export's own words are then in
+// PREFIX/export.log). That prefix's wineserver is stopped right after, so that the next save is
+// allowed; it saves user.reg as it stops, so the caller must not rely on the file's bytes
+// afterwards.
 std::string ExportRaw(const std::filesystem::path &prefix, const std::string &key);
 
 // A throwaway Wine prefix for one test, so that no test touches a real user's settings.
@@ -47,8 +49,9 @@ public:
     void seed(const std::string &key, const std::vector<RegValue> &values) const;
 
     // Wine's own reader: `wine reg export KEY`, e.g. "HKCU\\Software\\Epic MegaGames", parsed.
-    // Empty when the key does not exist. Waits for the wineserver to exit, so the next save
-    // is allowed.
+    // Empty when the key does not exist (the export's own words are in path()/export.log). The
+    // wineserver is stopped right after, so the next save is allowed; it saves user.reg as it
+    // goes, so the caller must not rely on the file's bytes afterwards.
     RegKeys exportKey(const std::string &key) const;
     // The same, as the bytes of the UTF-16LE file reg.exe wrote; empty when there is no key.
     std::string exportRaw(const std::string &key) const;

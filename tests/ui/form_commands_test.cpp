@@ -220,7 +220,7 @@ private slots:
 
     void refusedWriteShowsTheStoresMessage()
     {
-        // No prefix at all: the store refuses, and says which value it could not set.
+        // No prefix at all: the Registry refuses, and says which value it could not set.
         qputenv("WINEPREFIX", QDir::current().absoluteFilePath("no-such-prefix").toLocal8Bit());
         MessageBoxCloser boxes;
         click(QStringLiteral("Button1"));

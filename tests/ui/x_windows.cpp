@@ -10,27 +10,37 @@
 #include <poll.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace furnelle::test {
 
 namespace {
 
-std::optional<long> WindowPid(Display *display, Window window)
+// The first `count` numbers of a CARDINAL property of the window, or nothing when it has fewer.
+std::optional<std::vector<long>> Cardinals(Display *display, Window window, const char *property,
+                                           long count)
 {
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     Atom type = None;
     int format = 0;
-    unsigned long count = 0;
+    unsigned long got = 0;
     unsigned long remaining = 0;
     unsigned char *data = nullptr;
-    std::optional<long> pid;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &remaining, &data) == Success &&
-        type == XA_CARDINAL && format == 32 && count == 1)
-        pid = *reinterpret_cast<long *>(data);
+    std::optional<std::vector<long>> numbers;
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, count, False,
+                           XA_CARDINAL, &type, &format, &got, &remaining, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && got == static_cast<unsigned long>(count)) {
+        const auto *first = reinterpret_cast<const long *>(data);
+        numbers.emplace(first, first + count);
+    }
     if (data != nullptr)
         XFree(data);
-    return pid;
+    return numbers;
+}
+
+std::optional<long> WindowPid(Display *display, Window window)
+{
+    const auto pid = Cardinals(display, window, "_NET_WM_PID", 1);
+    return pid ? std::optional<long>(pid->front()) : std::nullopt;
 }
 
 QString WindowTitle(Display *display, Window window)
@@ -61,24 +71,11 @@ XWindows::~XWindows()
 
 std::optional<unsigned long> XWindows::find(qint64 pid, const QString &title) const
 {
-    Window root = 0;
-    Window parent = 0;
-    Window *children = nullptr;
-    unsigned int count = 0;
-    std::optional<unsigned long> found;
-    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0)
-        return found;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display_, children[i], &attributes) == 0 ||
-            attributes.map_state != IsViewable)
-            continue;
-        if (WindowPid(display_, children[i]) == pid && WindowTitle(display_, children[i]) == title)
-            found = children[i];
+    for (const unsigned long window : shown(pid)) {
+        if (WindowTitle(display_, window) == title)
+            return window;
     }
-    if (children != nullptr)
-        XFree(children);
-    return found;
+    return std::nullopt;
 }
 
 std::vector<unsigned long> XWindows::shown(qint64 pid) const
@@ -154,23 +151,11 @@ QRect XWindows::geometry(unsigned long window) const
 
 std::optional<QSize> XWindows::iconSize(unsigned long window) const
 {
-    const Atom iconAtom = XInternAtom(display_, "_NET_WM_ICON", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char *data = nullptr;
-    std::optional<QSize> size;
     // Each picture is its width and height, then its pixels.
-    if (XGetWindowProperty(display_, window, iconAtom, 0, 2, False, XA_CARDINAL, &type, &format,
-                           &count, &remaining, &data) == Success &&
-        type == XA_CARDINAL && format == 32 && count == 2) {
-        const auto *numbers = reinterpret_cast<const long *>(data);
-        size = QSize(static_cast<int>(numbers[0]), static_cast<int>(numbers[1]));
-    }
-    if (data != nullptr)
-        XFree(data);
-    return size;
+    const auto size = Cardinals(display_, window, "_NET_WM_ICON", 2);
+    if (!size)
+        return std::nullopt;
+    return QSize(static_cast<int>((*size)[0]), static_cast<int>((*size)[1]));
 }
 
 void XWindows::requestClose(unsigned long window) const

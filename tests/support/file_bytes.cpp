@@ -1,4 +1,4 @@
-#include "read_file.h"
+#include "file_bytes.h"
 
 #include <fstream>
 #include <sstream>
@@ -14,6 +14,14 @@ std::string ReadFile(const std::filesystem::path &path)
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+void WriteFile(const std::filesystem::path &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path.string());
 }
 
 } // namespace furnelle::test
