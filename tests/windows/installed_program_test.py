@@ -83,6 +83,17 @@ def windows_named(title):
     return [window for window, name in names.items() if name == title]
 
 
+def pixels(image, points):
+    """The colours of IMAGE at POINTS, as ImageMagick reads them."""
+    colours = []
+    for x, y in points:
+        shown = subprocess.run(["convert", str(image), "-crop", f"1x1+{x}+{y}", "-depth", "8",
+                                "txt:-"], capture_output=True, text=True, check=True,
+                               timeout=DEADLINE).stdout
+        colours.append(tuple(int(c) for c in re.search(r"\((\d+),(\d+),(\d+)", shown).groups()))
+    return colours
+
+
 def unescape(text):
     return re.sub(r"\\(.)", r"\1", text)
 
@@ -160,6 +171,30 @@ class InstalledProgram:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+
+
+def check_background(program, source, scratch):
+    """The window's background picture, decoded by the installed image plugin, in the margins
+    the panels leave free; without the plugin they would show the plain window colour."""
+    grab = scratch / "installed.png"
+    margins = [(3, 3), (3, 300), (3, 615), (390, 300)]
+    expected = pixels(source / "ui/pictures/background.jpg", margins)
+    drawn = []
+
+    # The window is mapped before it is first painted.
+    def painted():
+        nonlocal drawn
+        if subprocess.run(["import", "-window", program.window, str(grab)],
+                          timeout=DEADLINE).returncode != 0:
+            return False
+        drawn = pixels(grab, margins)
+        # Two JPEG decoders may round a little differently.
+        return all(max(abs(a - b) for a, b in zip(d, e)) <= 8 for d, e in zip(drawn, expected))
+
+    try:
+        wait_for(painted, "the background picture")
+    except Failure:
+        raise Failure(f"background drawn as {drawn}, the picture has {expected}")
 
 
 def drive(program, read):
@@ -255,6 +290,7 @@ def main():
             return export_lines(env, scratch)
 
         program = InstalledProgram(env, log)
+        check_background(program, source, scratch)
         saved = drive(program, read)
 
         # The uninstaller copies itself away and returns at once; its copy removes the folder.
