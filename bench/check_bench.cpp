@@ -6,6 +6,7 @@
 // Under callgrind, collect only the check: --collect-atstart=no
 // --toggle-collect='profile::wine::PlanValue*' with RUNS 0 (the untimed run alone) gives its
 // instructions.
+#include "file_bytes.h"
 #include "grown_user_reg.h"
 #include "utf16.h"
 #include "wine/user_reg_edit.h"
@@ -13,8 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,14 +23,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: check_bench FILE RUNS\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    std::ostringstream read;
-    read << in.rdbuf();
-    if (!in) {
-        std::fprintf(stderr, "check_bench: cannot read %s\n", argv[1]);
+    std::string file;
+    try {
+        file = furnelle::test::ReadFile(argv[1]);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "check_bench: %s\n", error.what());
         return 1;
     }
-    const std::string file = read.str();
     const profile::wine::ValueEdit edit{profile::Utf8ToUtf16(furnelle::bench::kPlayerKey), u"Name",
                                         u"Spaz", 0x1d9a0b0c0d0e0f0};
     try {

@@ -12,6 +12,7 @@
 // program's; every paint is noticed through the DAMAGE extension, so the window is read only
 // when something has been drawn and the polling itself does not slow the program down.
 #include "rgb_frame.h"
+#include "x_property.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -34,6 +35,7 @@
 namespace {
 
 using furnelle::bench::RgbFrame;
+using furnelle::test::WindowPid;
 using Clock = std::chrono::steady_clock;
 
 struct Options {
@@ -92,25 +94,6 @@ int IgnoreXError(Display *, XErrorEvent *)
 struct DisplayCloser {
     void operator()(Display *display) const { XCloseDisplay(display); }
 };
-
-std::optional<long> WindowPid(Display *display, Window window)
-{
-    const Atom net_wm_pid = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(display, window, net_wm_pid, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) != Success ||
-        data == nullptr)
-        return std::nullopt;
-    std::optional<long> pid;
-    if (format == 32 && count == 1)
-        pid = *reinterpret_cast<long *>(data);
-    XFree(data);
-    return pid;
-}
 
 long PeakRssKib(pid_t pid)
 {

@@ -1,5 +1,7 @@
 #include "grown_user_reg.h"
 
+#include "wine/reg_text.h"
+
 #include <array>
 #include <cstdio>
 #include <random>
@@ -9,9 +11,6 @@
 namespace furnelle::bench {
 
 namespace {
-
-constexpr std::uint64_t kTicksPerSecond = 10'000'000;
-constexpr std::uint64_t kSeconds1601To1970 = 11'644'473'600;
 
 // Raw engine output only: the standard distributions differ between library versions, and the
 // same seed must give the same file everywhere.
@@ -43,12 +42,13 @@ public:
     void Section(std::string_view path)
     {
         seconds_ += 1 + random_.Below(5000);
-        const std::uint64_t filetime =
-            (seconds_ + kSeconds1601To1970) * kTicksPerSecond + random_.Below(10'000'000);
+        const std::uint64_t filetime = profile::wine::kTicks1601To1970 +
+                                       seconds_ * profile::wine::kTicksPerSecond +
+                                       random_.Below(10'000'000);
         out_ += "\n[";
         out_ += path;
         out_ += "] " + std::to_string(seconds_) + "\n#time=";
-        Hex64(filetime);
+        out_ += profile::wine::FileTimeHex(filetime);
         out_ += '\n';
     }
 
@@ -93,28 +93,11 @@ public:
         Bytes(name, type, data);
     }
 
-    // Wineserver wraps binary data after the 76th column with a trailing backslash and goes on
-    // indented by two spaces.
     void Bytes(std::string_view name, std::string_view type, std::span<const std::uint8_t> data)
     {
-        static constexpr std::string_view kDigits = "0123456789abcdef";
         const std::size_t start = out_.size();
         Name(name);
-        out_ += type;
-        out_ += ':';
-        std::size_t column = out_.size() - start;
-        for (std::size_t i = 0; i < data.size(); ++i) {
-            out_ += kDigits[data[i] >> 4];
-            out_ += kDigits[data[i] & 0xF];
-            column += 2;
-            if (i + 1 < data.size()) {
-                out_ += ',';
-                if (++column > 76) {
-                    out_ += "\\\n  ";
-                    column = 2;
-                }
-            }
-        }
+        profile::wine::AppendHexData(out_, data, out_.size() - start, "\n", type);
         out_ += '\n';
     }
 
@@ -128,14 +111,6 @@ private:
         out_ += '"';
         out_ += name;
         out_ += "\"=";
-    }
-
-    void Hex64(std::uint64_t value)
-    {
-        std::array<char, 32> text{};
-        std::snprintf(text.data(), text.size(), "%x%08x", static_cast<unsigned>(value >> 32),
-                      static_cast<unsigned>(value & 0xFFFFFFFFu));
-        out_ += text.data();
     }
 
     std::string &out_;

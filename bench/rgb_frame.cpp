@@ -1,5 +1,7 @@
 #include "rgb_frame.h"
 
+#include "file_bytes.h"
+
 #include <X11/Xutil.h>
 
 #include <bit>
@@ -78,11 +80,9 @@ RgbFrame RgbFrame::readPpm(const std::filesystem::path &path)
 
 void RgbFrame::writePpm(const std::filesystem::path &path) const
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << "P6\n" << width << ' ' << height << "\n255\n";
-    out.write(reinterpret_cast<const char *>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-    if (!out.flush())
-        throw std::runtime_error("cannot write " + path.string());
+    std::string bytes = "P6\n" + std::to_string(width) + ' ' + std::to_string(height) + "\n255\n";
+    bytes.append(rgb.begin(), rgb.end());
+    furnelle::test::WriteFile(path, bytes);
 }
 
 std::size_t RgbFrame::differingPixels(const RgbFrame &other) const

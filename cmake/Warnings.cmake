@@ -1,9 +1,9 @@
-# One warning policy for every target of ours; CI turns the warnings into errors.
-function(furnelle_warnings target)
-    if(MSVC)
-        target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${FURNELLE_WERROR}>:/WX>)
-    else()
-        target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-            -Wsign-conversion $<$<BOOL:${FURNELLE_WERROR}>:-Werror>)
-    endif()
-endfunction()
+# One warning policy for every target of ours, which each links PRIVATE so that it reaches no
+# one else's; CI turns the warnings into errors.
+add_library(furnelle_warnings INTERFACE)
+if(MSVC)
+    target_compile_options(furnelle_warnings INTERFACE /W4 $<$<BOOL:${FURNELLE_WERROR}>:/WX>)
+else()
+    target_compile_options(furnelle_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
+        -Wconversion -Wsign-conversion $<$<BOOL:${FURNELLE_WERROR}>:-Werror>)
+endif()

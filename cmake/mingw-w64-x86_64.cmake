@@ -20,7 +20,3 @@ if(NOT FURNELLE_MINGW_RUNTIME_DLLS)
     set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 endif()
 
-find_program(FURNELLE_WINE wine)
-if(FURNELLE_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${FURNELLE_WINE})
-endif()

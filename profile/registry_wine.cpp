@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "utf16.h"
 #include "wine/prefix.h"
+#include "wine/reg_text.h"
 #include "wine/user_reg_edit.h"
 #include "wine/user_reg_file.h"
 #include "wine/wineserver.h"
@@ -23,8 +24,6 @@ public:
 };
 
 namespace {
-
-constexpr std::uint64_t kTicks1601To1970 = 116'444'736'000'000'000;
 
 std::uint64_t FileTimeNow()
 {

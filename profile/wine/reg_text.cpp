@@ -11,11 +11,6 @@ namespace profile::wine {
 
 namespace {
 
-bool IsHexDigit(char16_t c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool IsOctalDigit(char16_t c)
 {
     return c >= '0' && c <= '7';
@@ -121,10 +116,9 @@ std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std
             c = '\v';
             break;
         case 'x':
-            if (pos < line.size() && IsHexDigit(static_cast<unsigned char>(line[pos]))) {
+            if (pos < line.size() && IsHexDigit(line[pos])) {
                 unsigned value = 0;
-                for (int digits = 0; digits < 4 && pos < line.size() &&
-                                     IsHexDigit(static_cast<unsigned char>(line[pos]));
+                for (int digits = 0; digits < 4 && pos < line.size() && IsHexDigit(line[pos]);
                      ++digits)
                     value = value * 16 + HexValue(line[pos++]);
                 c = static_cast<char16_t>(value);
@@ -225,11 +219,12 @@ bool NamesEqual(std::u16string_view a, std::u16string_view b)
 }
 
 void AppendHexData(std::string &out, std::span<const std::uint8_t> data, std::size_t column,
-                   std::string_view eol)
+                   std::string_view eol, std::string_view type)
 {
     static constexpr std::string_view kDigits = "0123456789abcdef";
-    out += "hex:";
-    column += 4;
+    out += type;
+    out += ':';
+    column += type.size() + 1;
     for (std::size_t i = 0; i < data.size(); ++i) {
         out.push_back(kDigits[data[i] >> 4]);
         out.push_back(kDigits[data[i] & 0xF]);

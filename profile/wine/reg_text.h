@@ -11,6 +11,20 @@
 // value written here loads exactly as if Wine had saved it.
 namespace profile::wine {
 
+// A FILETIME counts 100 ns ticks from 1601, Unix time seconds from 1970.
+inline constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+inline constexpr std::uint64_t kTicks1601To1970 = 11'644'473'600 * kTicksPerSecond;
+
+// An ASCII hex digit, as wineserver reads them in escapes and binary data.
+constexpr bool IsHexDigit(char16_t c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+constexpr bool IsHexDigit(char c)
+{
+    return IsHexDigit(static_cast<char16_t>(static_cast<unsigned char>(c)));
+}
+
 // Reads escaped text starting at line[pos] up to the first unescaped `close`, decoding it into
 // `out` when given, exactly as wineserver decodes it. Returns the position just past `close`, or
 // npos when the text is unterminated. `strict`, when given, tells whether every byte above 127
@@ -55,10 +69,10 @@ bool NamesEqual(std::u16string_view a, std::u16string_view b);
 // One unit as NamesEqual compares it.
 char16_t FoldCase(char16_t c);
 
-// Appends "hex:0c,22,..." wrapped as wineserver wraps it; `column` is the length of the line so
-// far ("\"Color\"=").
+// Appends "hex:0c,22,..." (or another `type`, "hex(7)") wrapped as wineserver wraps it; `column`
+// is the length of the line so far ("\"Color\"=").
 void AppendHexData(std::string &out, std::span<const std::uint8_t> data, std::size_t column,
-                   std::string_view eol);
+                   std::string_view eol, std::string_view type = "hex");
 
 // The "#time=" form of a FILETIME: high and low halves in hex, the low one zero-padded.
 std::string FileTimeHex(std::uint64_t filetime);

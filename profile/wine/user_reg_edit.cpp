@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
 constexpr std::size_t npos = std::string_view::npos;
-constexpr std::uint64_t kTicksPerSecond = 10'000'000;
-constexpr std::uint64_t kTicks1601To1970 = 116'444'736'000'000'000;
 
 struct Range {
     std::size_t begin = npos;
@@ -30,11 +28,6 @@ struct Section {
 };
 
 using Replacement = TextEdit;
-
-constexpr bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 constexpr std::array<bool, 256> kHexDigit = [] {
     std::array<bool, 256> table{};

@@ -3,8 +3,8 @@
 // Before Xlib, whose macros would clash with Qt's names.
 #include <QDeadlineTimer>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "x_property.h"
+
 #include <X11/Xutil.h>
 
 #include <poll.h>
@@ -15,33 +15,6 @@
 namespace furnelle::test {
 
 namespace {
-
-// The first `count` numbers of a CARDINAL property of the window, or nothing when it has fewer.
-std::optional<std::vector<long>> Cardinals(Display *display, Window window, const char *property,
-                                           long count)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long got = 0;
-    unsigned long remaining = 0;
-    unsigned char *data = nullptr;
-    std::optional<std::vector<long>> numbers;
-    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, count, False,
-                           XA_CARDINAL, &type, &format, &got, &remaining, &data) == Success &&
-        type == XA_CARDINAL && format == 32 && got == static_cast<unsigned long>(count)) {
-        const auto *first = reinterpret_cast<const long *>(data);
-        numbers.emplace(first, first + count);
-    }
-    if (data != nullptr)
-        XFree(data);
-    return numbers;
-}
-
-std::optional<long> WindowPid(Display *display, Window window)
-{
-    const auto pid = Cardinals(display, window, "_NET_WM_PID", 1);
-    return pid ? std::optional<long>(pid->front()) : std::nullopt;
-}
 
 QString WindowTitle(Display *display, Window window)
 {
@@ -152,7 +125,7 @@ QRect XWindows::geometry(unsigned long window) const
 std::optional<QSize> XWindows::iconSize(unsigned long window) const
 {
     // Each picture is its width and height, then its pixels.
-    const auto size = Cardinals(display_, window, "_NET_WM_ICON", 2);
+    const auto size = CardinalProperty(display_, window, "_NET_WM_ICON", 2);
     if (!size)
         return std::nullopt;
     return QSize(static_cast<int>((*size)[0]), static_cast<int>((*size)[1]));
