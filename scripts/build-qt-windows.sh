@@ -111,7 +111,7 @@ mkdir -p "$work/build"
     { tail -n 40 "$work/configure.log" >&2; say "configure failed, see $work/configure.log"; exit 1; }
 
 # Ninja's own lines would be thousands; a line every few percent shows that it is moving.
-say "building with $(nproc) jobs (about 4,000 CPU-seconds)"
+say "building with $(nproc) jobs (some 55 CPU-minutes)"
 set +e
 cmake --build "$work/build" --parallel "$(nproc)" 2>&1 | tee "$work/build.log" |
     awk '/^\[[0-9]+\/[0-9]+\]/ {

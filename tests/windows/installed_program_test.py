@@ -303,13 +303,14 @@ def main():
         check(listed.returncode != 0, "still listed under Apps and features")
         check(read() == saved, f"the uninstall changed the saved values: {read()}")
     except Failure as failure:
-        log.close()
+        log.flush()
         sys.stdout.write((scratch / "installed.log").read_text(errors="replace"))
         print(f"FAIL: {failure}")
         return 1
     finally:
         if program is not None:
             program.kill()
+        log.close()
         wine_prefix("remove")
     print("PASS")
     return 0
