@@ -2,6 +2,7 @@
 //   set_value_benchmark [--base_user_reg=PATH] [Google Benchmark flags]
 // PATH is a user.reg Wine wrote, which the generated keys are added to; without one, a minimal
 // header stands in for it.
+#include "file_bytes.h"
 #include "grown_user_reg.h"
 #include "utf16.h"
 #include "wine/user_reg_edit.h"
@@ -9,10 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <exception>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,14 +86,12 @@ int main(int argc, char **argv)
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg.starts_with(kBaseFlag)) {
-            std::ifstream in(std::string(arg.substr(kBaseFlag.size())), std::ios::binary);
-            std::ostringstream text;
-            text << in.rdbuf();
-            if (!in) {
-                std::fprintf(stderr, "cannot read %s\n", argv[i] + kBaseFlag.size());
+            try {
+                base_user_reg = furnelle::test::ReadFile(std::string(arg.substr(kBaseFlag.size())));
+            } catch (const std::exception &error) {
+                std::fprintf(stderr, "%s\n", error.what());
                 return 1;
             }
-            base_user_reg = text.str();
         } else {
             args.push_back(argv[i]);
         }

@@ -1,7 +1,7 @@
 # Cross-builds for 64-bit Windows with Debian's MinGW-w64, posix-thread variant (std::thread and
-# std::mutex need it). The profile's programs link the runtime in, so they run under a plain Wine, or
-# on Windows, without MinGW's DLLs beside them; the whole program (windows-qt.cmake) shares
-# the runtime DLLs that Qt's libraries need anyway.
+# std::mutex need it). The profile's programs link the runtime in, so they run under a plain Wine,
+# or on Windows, without MinGW's DLLs beside them; the whole program (windows-qt.cmake) shares
+# the runtime DLLs that Qt's libraries need anyway. The mingw preset runs the tests under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -116,7 +116,7 @@ bool HasGameSection(int fd, std::size_t size, std::string &buffer)
     return false;
 }
 
-// An open folder, listed by ForEach; empty when it cannot be read.
+// An open folder, listed by forEach; empty when it cannot be read.
 class Folder {
 public:
     Folder(int at, const std::string &relative)
@@ -128,7 +128,7 @@ public:
     int fd() const { return fd_.get(); }
 
     // Calls `each(name, type)` for every entry; the type is only a hint (DT_UNKNOWN, DT_LNK).
-    template <typename Each> void ForEach(Each &&each) const
+    template <typename Each> void forEach(Each &&each) const
     {
         if (!fd_)
             return;
@@ -196,7 +196,7 @@ bool IsOneOf(std::string_view name, std::span<const std::string_view> names)
 bool HoldsProgram(int at, const std::string &relative)
 {
     bool found = false;
-    Folder(at, relative).ForEach([&](const std::string &name, unsigned char type) {
+    Folder(at, relative).forEach([&](const std::string &name, unsigned char type) {
         found = found || (type != DT_DIR && EqualsIgnoringCase(name, kGameProgram));
     });
     return found;
@@ -217,7 +217,7 @@ bool InstallFolderHolds(const Folder &folder, const std::string &path)
 {
     const bool games_here = IsOneOf(path, InstallFolders());
     bool found = false;
-    folder.ForEach([&](const std::string &name, unsigned char type) {
+    folder.forEach([&](const std::string &name, unsigned char type) {
         if (found || !MayBeDirectory(type) || IsOneOf(name, WineFolders()))
             return;
         const std::string below = Joined(path, name);
@@ -317,7 +317,7 @@ private:
             slash == std::string_view::npos ? std::string_view() : pattern.substr(slash + 1);
         const Folder folder(at, literal);
         const fs::path folder_path = root / literal;
-        folder.ForEach([&](const std::string &name, unsigned char type) {
+        folder.forEach([&](const std::string &name, unsigned char type) {
             if (name.ends_with(suffix) && (rest.empty() || MayBeDirectory(type)))
                 Expand(folder.fd(), folder_path, name, rest, found);
         });
