@@ -85,12 +85,6 @@ Options ParseOptions(int argc, char **argv)
     return options;
 }
 
-int IgnoreXError(Display *, XErrorEvent *)
-{
-    // A window may vanish between noticing it and reading it; that is not a failure here.
-    return 0;
-}
-
 struct DisplayCloser {
     void operator()(Display *display) const { XCloseDisplay(display); }
 };
@@ -128,7 +122,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "first_frame: cannot open the display\n");
         return 1;
     }
-    XSetErrorHandler(IgnoreXError);
+    furnelle::test::IgnoreXErrors();
     int damage_event = 0;
     int damage_error = 0;
     if (!XDamageQueryExtension(display.get(), &damage_event, &damage_error)) {

@@ -4,6 +4,20 @@
 
 namespace furnelle::test {
 
+namespace {
+
+int IgnoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+} // namespace
+
+void IgnoreXErrors()
+{
+    XSetErrorHandler(IgnoreXError);
+}
+
 std::optional<std::vector<long>> CardinalProperty(Display *display, Window window,
                                                   const char *property, long count)
 {

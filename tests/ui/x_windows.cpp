@@ -35,6 +35,8 @@ XWindows::XWindows()
 {
     if (display_ == nullptr)
         throw std::runtime_error("cannot open the X display");
+    // The program's error box, or the program itself, may close between listing and reading.
+    IgnoreXErrors();
 }
 
 XWindows::~XWindows()
