@@ -32,12 +32,11 @@ std::uint64_t FileTimeNow()
     return kTicks1601To1970 + static_cast<std::uint64_t>(since_1970.count() / 100);
 }
 
-void CheckWineNotRunning(const fs::path &prefix, const char *when)
+[[noreturn]] void WineIsRunning(const fs::path &prefix)
 {
-    if (WineserverRunning(prefix))
-        throw RegistryError("Wine is running in " + prefix.string() + when +
-                            "; close the game and every other Wine program there (or run "
-                            "\"wineserver -k\"), then save again");
+    throw RegistryError("Wine is running in " + prefix.string() +
+                        "; close the game and every other Wine program there (or run "
+                        "\"wineserver -k\"), then save again");
 }
 
 // How often a save starts over when user.reg changed while it was read, which is Wine saving it
@@ -48,8 +47,11 @@ void SaveValue(const fs::path &prefix, ValueEdit edit)
 {
     for (int attempt = 1;; ++attempt) {
         UserRegFile file(prefix / "user.reg");
-        // Checked only once our lock is held, since waiting for it may take a moment.
-        CheckWineNotRunning(prefix, "");
+        // Checked only once our lock is held, since waiting for it may take a moment. Only the
+        // lock for now, which answers at once in the usual case: the whole look, through every
+        // process too, comes just before the file is replaced, where it counts.
+        if (WineserverLockHeld(prefix))
+            WineIsRunning(prefix);
 
         edit.filetime = FileTimeNow();
         // The changes only: the unchanged bulk of the file is written straight from what was read.
@@ -61,8 +63,10 @@ void SaveValue(const fs::path &prefix, ValueEdit edit)
                                 " is not a registry file this program can edit safely (" +
                                 error.what() + "); nothing was changed");
         }
-        const auto outcome = file.replace(
-            changes, [&] { CheckWineNotRunning(prefix, " (it started during the save)"); });
+        const auto outcome = file.replace(changes, [&] {
+            if (WineserverRunning(prefix))
+                WineIsRunning(prefix);
+        });
         if (outcome == UserRegFile::Outcome::Replaced)
             break;
         if (attempt == kReadAttempts)

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,21 +109,44 @@ bool ServerProcessRunning(std::string_view server_dir, const fs::path &prefix)
     return false;
 }
 
+// The name of the prefix's server directory, after its device and inode, and its owner.
+struct ServerDir {
+    std::string name;
+    uid_t owner = 0;
+};
+
+std::optional<ServerDir> ServerDirOf(const fs::path &prefix)
+{
+    struct stat info {};
+    if (stat(prefix.c_str(), &info) != 0)
+        return std::nullopt;
+    char name[64];
+    std::snprintf(name, sizeof name, "server-%lx-%lx", static_cast<unsigned long>(info.st_dev),
+                  static_cast<unsigned long>(info.st_ino));
+    return ServerDir{name, info.st_uid};
+}
+
+bool LockHeldIn(const fs::path &prefix, const ServerDir &server)
+{
+    for (const fs::path &root : ServerRoots(prefix, server.owner)) {
+        if (LockHeld(root / server.name / "lock"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool WineserverRunning(const fs::path &prefix)
 {
-    struct stat info {};
-    if (stat(prefix.c_str(), &info) != 0)
-        return false;
-    char server_dir[64];
-    std::snprintf(server_dir, sizeof server_dir, "server-%lx-%lx",
-                  static_cast<unsigned long>(info.st_dev), static_cast<unsigned long>(info.st_ino));
-    for (const fs::path &root : ServerRoots(prefix, info.st_uid)) {
-        if (LockHeld(root / server_dir / "lock"))
-            return true;
-    }
-    return ServerProcessRunning(server_dir, prefix);
+    const std::optional<ServerDir> server = ServerDirOf(prefix);
+    return server && (LockHeldIn(prefix, *server) || ServerProcessRunning(server->name, prefix));
+}
+
+bool WineserverLockHeld(const fs::path &prefix)
+{
+    const std::optional<ServerDir> server = ServerDirOf(prefix);
+    return server && LockHeldIn(prefix, *server);
 }
 
 } // namespace profile::wine

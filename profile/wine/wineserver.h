@@ -13,4 +13,8 @@ namespace profile::wine {
 // server directory, wherever that is, or in the prefix (through /proc, where this user may look).
 bool WineserverRunning(const std::filesystem::path &prefix);
 
+// The first signal alone, the lock: a few system calls, where the look through /proc takes one
+// for every process on the machine.
+bool WineserverLockHeld(const std::filesystem::path &prefix);
+
 } // namespace profile::wine
