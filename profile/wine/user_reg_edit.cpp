@@ -1,5 +1,6 @@
 #include "user_reg_edit.h"
 
+#include "hex_groups.h"
 #include "reg_text.h"
 
 #include <algorithm>
@@ -209,16 +210,18 @@ void Scanner::CheckHexData(std::size_t pos)
     // Bytes are two hex digits separated by commas; a line that ends in a backslash goes on in
     // the next, indented one.
     for (;;) {
+        while (pos < line_.size() && (line_[pos] == ' ' || line_[pos] == '\t'))
+            ++pos;
         std::string_view data = line_.substr(pos);
-        data.remove_prefix(std::min(data.find_first_not_of(" \t"), data.size()));
         bool more = !data.empty() && data.back() == '\\';
         if (more)
             data.remove_suffix(1);
-        // Whole "xx," groups first, the bulk of a large file, in a loop with one test each: the
-        // three facts about a group are combined as numbers, without a branch for each.
+        // Whole "xx," groups first, the bulk of a large file, 16 bytes at a time and then in a
+        // loop with one test each: the three facts about a group are combined as numbers,
+        // without a branch for each.
         const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
         const std::size_t groups_end = data.size() - data.size() % 3;
-        std::size_t i = 0;
+        std::size_t i = LeadingHexGroups(data);
         while (i < groups_end && (int{kHexDigit[bytes[i]]} & int{kHexDigit[bytes[i + 1]]} &
                                   int{bytes[i + 2] == ','}) != 0)
             i += 3;

@@ -73,5 +73,40 @@ TEST(CorpusScan, SameAsThePlainScanOnALargeFile)
     ExpectSameScan("large", LargeUserReg(test::ReadFile(kCorpus / "wine_fresh.reg"), 8 << 20));
 }
 
+// Binary data is checked many bytes at a time where it is long, one group at a time at its ends:
+// every length from none to two lines of wrapped data, then each byte of a long value made wrong
+// in each way a check of it could miss, must be told apart as the plain scan tells it.
+TEST(CorpusScan, SameAsThePlainScanOnBinaryDataOfEveryLengthAndFault)
+{
+    const auto file = [](const std::string &data) {
+        return "WINE REGISTRY Version 2\n\n[Software\\Binary] 1700000000\n"
+               "#time=1da0b0c0d0e0f00\n\"Data\"=hex:" +
+               data + "\n\"After\"=dword:00000001\n";
+    };
+    const auto groups = [](int count) {
+        std::string data;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                data += i % 25 == 0 ? ",\\\n  " : ",";
+            data += "0123456789abcdefABCDEF"[i % 22];
+            data += "fedcbaFEDCBA9876543210"[i % 22];
+        }
+        return data;
+    };
+    for (int count = 0; count <= 52; ++count)
+        ExpectSameScan(std::to_string(count) + " groups", file(groups(count)));
+
+    const std::string data = groups(60);
+    for (std::size_t at = 0; at < data.size(); ++at) {
+        for (const char wrong :
+             {'0', 'f', 'F', 'g', 'G', '/', ':', '`', ',', ' ', '\\', '\x80', '\xc6', '\0'}) {
+            std::string changed = data;
+            changed[at] = wrong;
+            ExpectSameScan("byte " + std::to_string(at) + " as " + std::to_string(wrong & 0xff),
+                           file(changed));
+        }
+    }
+}
+
 } // namespace
 } // namespace furnelle::faults
