@@ -1,5 +1,7 @@
 #pragma once
 
+#include "find_byte.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -46,7 +48,7 @@ std::size_t DecodedLength(std::string_view text);
 inline std::size_t EndOfEscaped(std::string_view line, std::size_t pos, char close)
 {
     while (pos < line.size()) {
-        const std::size_t found = line.find(close, pos);
+        const std::size_t found = FindByte(line, close, pos);
         if (found == std::string_view::npos)
             break;
         std::size_t backslashes = 0;

@@ -1,5 +1,6 @@
 #include "user_reg_edit.h"
 
+#include "find_byte.h"
 #include "hex_groups.h"
 #include "reg_text.h"
 
@@ -68,7 +69,11 @@ public:
 private:
     // The next line without its line ending; false at the end of the file.
     bool NextLine();
-    [[noreturn]] void Fail(const std::string &reason) const { throw FormatError(line_no_, reason); }
+    // Out of line, and taken for rare: the checks that call it run for every line.
+    [[noreturn, gnu::cold, gnu::noinline]] void Fail(std::string_view reason) const
+    {
+        throw FormatError(line_no_, std::string(reason));
+    }
 
     void CheckOption();
     void ReadSectionHeader();
@@ -112,12 +117,11 @@ bool Scanner::NextLine()
     if (next_ >= file_.size())
         return false;
     line_begin_ = next_;
-    // memchr itself and a view made without the bounds checks of substr: this runs once a line.
+    // A view made without the bounds checks of substr: this runs once a line.
     const char *begin = file_.data() + line_begin_;
-    const auto *newline =
-        static_cast<const char *>(std::memchr(begin, '\n', file_.size() - line_begin_));
-    std::size_t end = newline ? static_cast<std::size_t>(newline - file_.data()) : file_.size();
-    line_end_ = newline ? end + 1 : end;
+    const std::size_t newline = FindByte(file_, '\n', line_begin_);
+    std::size_t end = newline != npos ? newline : file_.size();
+    line_end_ = newline != npos ? end + 1 : end;
     if (end > line_begin_ && file_[end - 1] == '\r')
         --end;
     line_ = std::string_view(begin, end - line_begin_);
@@ -132,6 +136,18 @@ bool Scanner::NextLine()
 
 void Scanner::CheckOption()
 {
+    // Every key has its time, so that comes first.
+    if (line_.starts_with("#time=")) {
+        if (!in_section_)
+            Fail("an option outside any key");
+        if (line_.size() > 6 + 16 || !IsHex(line_.substr(6)))
+            Fail("a malformed key time");
+        if (in_target_) {
+            sections_.back().time = {line_begin_, line_begin_ + line_.size()};
+            sections_.back().content_end = line_end_;
+        }
+        return;
+    }
     if (line_.starts_with("#arch=")) {
         const std::string_view arch = line_.substr(6);
         if (arch != "win32" && arch != "win64")
@@ -143,12 +159,7 @@ void Scanner::CheckOption()
     }
     if (!in_section_)
         Fail("an option outside any key");
-    if (line_.starts_with("#time=")) {
-        if (!IsHex(line_.substr(6)) || line_.size() > 6 + 16)
-            Fail("a malformed key time");
-        if (in_target_)
-            sections_.back().time = {line_begin_, line_begin_ + line_.size()};
-    } else if (line_.starts_with("#class=\"")) {
+    if (line_.starts_with("#class=\"")) {
         if (EndOfEscaped(line_, 8, '"') != line_.size())
             Fail("a malformed key class");
     } else if (line_ != "#link") {
