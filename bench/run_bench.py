@@ -155,8 +155,12 @@ def bench_save(prefixes, bin_dir, size, runs, shape):
     # The same with user.reg read from the disk by both: its pages (only its own) are evicted
     # from the page cache before each run.
     cold = None
+    steps = None
     if size >= 10_000_000:
         cold = run_json([bin_dir / "save_bench", "loop", prefix, str(runs), "cold"])
+        # Where the time beyond the floor goes: each step of the store's save, timed.
+        steps = {name: stats(values) for name, values in
+                 run_json([bin_dir / "save_bench", "steps", prefix, str(runs)]).items()}
     # One process per save, alternating with the floor: whole-process peak memory and time.
     once = {"save": [], "floor": []}
     for i in range(max(3, runs // 2)):
@@ -170,6 +174,7 @@ def bench_save(prefixes, bin_dir, size, runs, shape):
         "save_over_floor": paired_ratio(loop["save_ms"], loop["floor_ms"]),
         "cold": cold and {"save_ms": stats(cold["save_ms"]), "floor_ms": stats(cold["floor_ms"]),
                           "save_over_floor": paired_ratio(cold["save_ms"], cold["floor_ms"])},
+        "steps_ms": steps,
         "process_save_ms": stats([ms for ms, _ in once["save"]]),
         "process_floor_ms": stats([ms for ms, _ in once["floor"]]),
         "save_peak_rss_kib": stats([rss for _, rss in once["save"]]),
@@ -394,6 +399,10 @@ def bench_startup(bin_dir, furnelle, runs, work):
     }
 
 
+# The steps of a save that save_bench times, in their order.
+STEPS = ("read", "lock look", "check", "write, sync, swap", "process looks", "close")
+
+
 def spread(s, unit=""):
     return f"{s['median']:.1f}{unit} [{s['q1']:.1f}-{s['q3']:.1f}]"
 
@@ -430,6 +439,12 @@ def print_table(results):
             row(f"{name}, {label}", spread(side["save_ms"], " ms"),
                 "copy+fsync floor " + spread(side["floor_ms"], " ms"), f"{ratio:.2f}x",
                 "<= 1.3x" if big else "(context)", ratio <= 1.3 if big else None)
+        if s.get("steps_ms"):
+            steps = s["steps_ms"]
+            figure = ", ".join(f"{name} {steps[name]['median']:.1f}" for name in STEPS)
+            row(f"save steps (ms), {label}", figure,
+                f"save {steps['save']['median']:.1f}, floor {steps['floor']['median']:.1f}", "",
+                "(context)", None)
         # Above what the floor's process holds (the program and libraries, its 1 MiB buffer),
         # which a small file would otherwise drown in.
         peak = s["save_peak_rss_kib"]["median"] / 1024

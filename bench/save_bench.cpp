@@ -7,10 +7,20 @@
 //   save_bench once save|floor PREFIX  one of them once in a fresh process, as the first save
 //                                      after the window opens; prints its time and the
 //                                      process's peak resident memory
+//   save_bench steps PREFIX RUNS       the steps of a save as the store takes them, each timed,
+//                                      and the floor, alternately RUNS times; prints each step's
+//                                      times in ms as JSON: where a save's time beyond the floor
+//                                      goes
 //
 // PREFIX is a throwaway Wine prefix: its user.reg is rewritten every time.
 #include "floor_rewrite.h"
+#include "grown_user_reg.h"
 #include "save_commands.h"
+#include "utf16.h"
+#include "wine/prefix.h"
+#include "wine/user_reg_edit.h"
+#include "wine/user_reg_file.h"
+#include "wine/wineserver.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,6 +31,8 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -101,6 +113,52 @@ int Loop(const fs::path &prefix, int runs, bool cold)
     return 0;
 }
 
+// The steps of the store's save (profile/registry_wine.cpp), in its order: reading user.reg, the
+// look for a wineserver's lock, the check and plan, writing, syncing and swapping in the new file
+// (without the look for a running wineserver made just before the swap), the looks through every
+// process before the swap and after it, and closing the old file, which goes then.
+int Steps(const fs::path &prefix, int runs)
+{
+    namespace wine = profile::wine;
+    std::map<std::string, std::vector<double>> ms;
+    Floor(prefix);
+    for (int run = 0; run <= runs; ++run) {
+        const wine::ValueEdit edit{profile::Utf8ToUtf16(furnelle::bench::kPlayerKey), u"Name",
+                                   run % 2 == 0 ? u"Spaz" : u"Lori",
+                                   0x1d9a0b0c0d0e0f0 + static_cast<std::uint64_t>(run)};
+        std::map<std::string, double> step;
+        const Clock::time_point start = Clock::now();
+        {
+            std::optional<wine::UserRegFile> file;
+            step["read"] = TimeMs([&] { file.emplace(prefix / "user.reg"); });
+            step["lock look"] = TimeMs([&] { (void)wine::WineserverLockHeld(prefix); });
+            std::vector<wine::TextEdit> changes;
+            step["check"] = TimeMs(
+                [&] { changes = wine::PlanValue(file->text(), edit, wine::PrefixArch(prefix)); });
+            double look = 0;
+            const double replace = TimeMs([&] {
+                file->replace(changes, [&] {
+                    look = TimeMs([&] { (void)wine::WineserverRunning(prefix); });
+                });
+            });
+            step["write, sync, swap"] = replace - look;
+            step["process looks"] = look + TimeMs([&] { (void)wine::WineserverRunning(prefix); });
+            step["close"] = TimeMs([&] { file.reset(); });
+        }
+        step["save"] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        step["floor"] = TimeMs([&] { Floor(prefix); });
+        if (run == 0)
+            continue; // the first of each, untimed, as in the loop
+        for (const auto &[name, value] : step)
+            ms[name].push_back(value);
+    }
+    std::printf("{");
+    for (auto it = ms.begin(); it != ms.end(); ++it)
+        PrintList(it->first.c_str(), it->second, std::next(it) == ms.end());
+    std::printf("}\n");
+    return 0;
+}
+
 // The high-water mark of this process's resident memory since its exec, as the kernel keeps it.
 long PeakRssKib()
 {
@@ -116,7 +174,8 @@ long PeakRssKib()
 [[noreturn]] void Usage()
 {
     std::fprintf(stderr,
-                 "usage: save_bench loop PREFIX RUNS [cold] | save_bench once save|floor PREFIX\n");
+                 "usage: save_bench loop PREFIX RUNS [cold] | save_bench once save|floor PREFIX | "
+                 "save_bench steps PREFIX RUNS\n");
     std::exit(2);
 }
 
@@ -129,6 +188,10 @@ int main(int argc, char **argv)
         if (mode == "loop" && (argc == 4 || (argc == 5 && std::string(argv[4]) == "cold"))) {
             setenv("WINEPREFIX", argv[2], 1);
             return Loop(argv[2], std::stoi(argv[3]), argc == 5);
+        }
+        if (mode == "steps" && argc == 4) {
+            setenv("WINEPREFIX", argv[2], 1);
+            return Steps(argv[2], std::stoi(argv[3]));
         }
         if (mode == "once" && argc == 4) {
             setenv("WINEPREFIX", argv[3], 1);
