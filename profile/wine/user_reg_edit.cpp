@@ -69,7 +69,7 @@ public:
 private:
     // The next line without its line ending; false at the end of the file.
     bool NextLine();
-    // Out of line, and taken for rare: the checks that call it run for every line.
+    // Out of line and marked cold: the checks that call it run for every line.
     [[noreturn, gnu::cold, gnu::noinline]] void Fail(std::string_view reason) const
     {
         throw FormatError(line_no_, std::string(reason));
