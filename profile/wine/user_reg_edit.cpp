@@ -136,19 +136,15 @@ bool Scanner::NextLine()
 
 void Scanner::CheckOption()
 {
-    // Every key has its time, so that comes first.
+    // Every key has its time, so that is tested first.
     if (line_.starts_with("#time=")) {
         if (!in_section_)
             Fail("an option outside any key");
         if (line_.size() > 6 + 16 || !IsHex(line_.substr(6)))
             Fail("a malformed key time");
-        if (in_target_) {
+        if (in_target_)
             sections_.back().time = {line_begin_, line_begin_ + line_.size()};
-            sections_.back().content_end = line_end_;
-        }
-        return;
-    }
-    if (line_.starts_with("#arch=")) {
+    } else if (line_.starts_with("#arch=")) {
         const std::string_view arch = line_.substr(6);
         if (arch != "win32" && arch != "win64")
             Fail("unknown architecture \"" + std::string(arch) + "\"");
@@ -156,10 +152,9 @@ void Scanner::CheckOption()
             Fail("the file is for " + std::string(arch) + " but the prefix is " +
                  std::string(arch_));
         return;
-    }
-    if (!in_section_)
+    } else if (!in_section_) {
         Fail("an option outside any key");
-    if (line_.starts_with("#class=\"")) {
+    } else if (line_.starts_with("#class=\"")) {
         if (EndOfEscaped(line_, 8, '"') != line_.size())
             Fail("a malformed key class");
     } else if (line_ != "#link") {
