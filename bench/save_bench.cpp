@@ -114,9 +114,11 @@ int Loop(const fs::path &prefix, int runs, bool cold)
 }
 
 // The steps of the store's save (profile/registry_wine.cpp), in its order: reading user.reg, the
-// look for a wineserver's lock, the check and plan, writing, syncing and swapping in the new file
-// (without the look for a running wineserver made just before the swap), the looks through every
-// process before the swap and after it, and closing the old file, which goes then.
+// look for a wineserver's lock, the plan made from the edited key's lines, writing the new file,
+// syncing it while the whole file is checked, and swapping it in (without the look for a running
+// wineserver made just before the swap), the looks through every process before the swap and
+// after it, and closing the old file, which goes then. "write, sync, swap" holds the check, which
+// runs while the sync waits for the disk; "check, while syncing" is the check alone.
 int Steps(const fs::path &prefix, int runs)
 {
     namespace wine = profile::wine;
@@ -132,15 +134,24 @@ int Steps(const fs::path &prefix, int runs)
             std::optional<wine::UserRegFile> file;
             step["read"] = TimeMs([&] { file.emplace(prefix / "user.reg"); });
             step["lock look"] = TimeMs([&] { (void)wine::WineserverLockHeld(prefix); });
-            std::vector<wine::TextEdit> changes;
-            step["check"] = TimeMs(
-                [&] { changes = wine::PlanValue(file->text(), edit, wine::PrefixArch(prefix)); });
+            std::vector<wine::TextEdit> ahead;
+            step["plan ahead"] =
+                TimeMs([&] { ahead = wine::PlanValueUnchecked(file->text(), edit); });
+            double check = 0;
             double look = 0;
             const double replace = TimeMs([&] {
-                file->replace(changes, [&] {
-                    look = TimeMs([&] { (void)wine::WineserverRunning(prefix); });
-                });
+                file->replace(
+                    ahead,
+                    [&] {
+                        std::vector<wine::TextEdit> changes;
+                        check = TimeMs([&] {
+                            changes = wine::PlanValue(file->text(), edit, wine::PrefixArch(prefix));
+                        });
+                        return changes;
+                    },
+                    [&] { look = TimeMs([&] { (void)wine::WineserverRunning(prefix); }); });
             });
+            step["check, while syncing"] = check;
             step["write, sync, swap"] = replace - look;
             step["process looks"] = look + TimeMs([&] { (void)wine::WineserverRunning(prefix); });
             step["close"] = TimeMs([&] { file.reset(); });

@@ -55,15 +55,25 @@ void SaveValue(const fs::path &prefix, ValueEdit edit)
 
         edit.filetime = FileTimeNow();
         // The changes only: the unchanged bulk of the file is written straight from what was read.
-        std::vector<TextEdit> changes;
+        const auto check = [&] {
+            try {
+                return PlanValue(file.text(), edit, PrefixArch(prefix));
+            } catch (const FormatError &error) {
+                throw RegistryError(file.path().string() +
+                                    " is not a registry file this program can edit safely (" +
+                                    error.what() + "); nothing was changed");
+            }
+        };
+        // Found first from the edited key's lines alone, to be written while the whole file is
+        // checked. A file whose key's lines are not understood is refused by the check at once,
+        // with the line it stops at, before anything is written.
+        std::vector<TextEdit> ahead;
         try {
-            changes = PlanValue(file.text(), edit, PrefixArch(prefix));
-        } catch (const FormatError &error) {
-            throw RegistryError(file.path().string() +
-                                " is not a registry file this program can edit safely (" +
-                                error.what() + "); nothing was changed");
+            ahead = PlanValueUnchecked(file.text(), edit);
+        } catch (const FormatError &) {
+            ahead = check();
         }
-        const auto outcome = file.replace(changes, [&] {
+        const auto outcome = file.replace(ahead, check, [&] {
             if (WineserverRunning(prefix))
                 WineIsRunning(prefix);
         });

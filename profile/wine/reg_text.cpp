@@ -161,6 +161,27 @@ std::size_t DecodedLength(std::string_view text)
     return length;
 }
 
+bool SurelyDifferent(std::string_view name, std::string_view written)
+{
+    const std::size_t common = std::min(name.size(), written.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto a = static_cast<unsigned char>(name[i]);
+        const auto b = static_cast<unsigned char>(written[i]);
+        // Bytes above 127 start characters that may fold to ASCII ones; a backslash, an escape
+        // that may decode to the other side's character.
+        if (a >= 0x80 || b >= 0x80)
+            return false;
+        if (a == '\\' || b == '\\') {
+            if (a != b || i + 1 == common || name[i + 1] != '\\' || written[i + 1] != '\\')
+                return false;
+            ++i;
+        } else if (FoldCase(a) != FoldCase(b)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void AppendEscaped(std::string &out, std::u16string_view text, std::string_view specials)
 {
     static constexpr std::string_view kControls = ".......abtnvfr.............e....";

@@ -40,6 +40,13 @@ std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std
 // an octal digit (the only ones that may take more). npos for any other text.
 std::size_t DecodedLength(std::string_view text);
 
+// Whether escaped text `name` surely names another key or value than `written`, a name as
+// AppendEscaped writes it, as NamesEqual compares them once decoded, told without decoding: both
+// read alike up to some byte, character for character (ASCII ones equal but for case, or a
+// doubled backslash in each), and there hold two ASCII characters, neither a backslash, that
+// differ in more than case. False wherever that does not show, which says nothing.
+bool SurelyDifferent(std::string_view name, std::string_view written);
+
 // Where escaped text that is only being checked ends, as ParseEscaped finds it, found without
 // decoding: at the first `close` after an even run of backslashes. A backslash escapes the one
 // character after it, and the characters that some escapes take on (hex and octal digits) are

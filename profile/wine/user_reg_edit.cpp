@@ -59,16 +59,21 @@ public:
         , edit_(edit)
         , arch_(arch)
     {
+        AppendEscaped(key_text_, edit_.key, "[]");
     }
 
-    // Checks the whole file and finds the edited key and value; throws FormatError.
-    void Scan();
+    // Checks the whole file and finds the edited key and value; throws FormatError. With
+    // `whole_file` false, only finds them: the lines of other keys are skipped unread.
+    void Scan(bool whole_file = true);
     // The changes that set the value, from what Scan found.
     std::vector<Replacement> Plan() const;
 
 private:
     // The next line without its line ending; false at the end of the file.
     bool NextLine();
+    // Moves on to the next line that starts with '[', a key's header: the only line that can
+    // end a key, since no other line starts so (continued binary data is indented).
+    void SkipToNextKey();
     // Out of line and marked cold: the checks that call it run for every line.
     [[noreturn, gnu::cold, gnu::noinline]] void Fail(std::string_view reason) const
     {
@@ -78,7 +83,7 @@ private:
     void CheckOption();
     void ReadSectionHeader();
     // False when the key name `name`, as written in a section header, cannot be the edited key:
-    // most names are told apart by their length, without decoding them.
+    // most names are told apart by their length or their first bytes, without decoding them.
     bool MayBeTheKey(std::string_view name) const;
     void ReadValue();
     void CheckStringData(std::size_t pos);
@@ -94,6 +99,7 @@ private:
     std::string_view file_;
     const ValueEdit &edit_;
     std::string_view arch_;
+    std::string key_text_; // the key's name as a header writes it
 
     std::string_view eol_ = "\n";
     std::size_t next_ = 0;  // where the next line starts
@@ -132,6 +138,29 @@ bool Scanner::NextLine()
     if (first_nul_ < line_begin_ + line_.size())
         Fail("a NUL byte, which Wine does not read past");
     return true;
+}
+
+void Scanner::SkipToNextKey()
+{
+    // A header shorter than the key's name and its brackets, or whose first bytes tell it apart,
+    // cannot be the key's (MayBeTheKey), so it is passed over too, unread.
+    const std::size_t shortest = edit_.key.size() + 2;
+    // `next_` starts a line, and the first line is the file's header, so at > 0.
+    for (std::size_t at = next_;; ++at) {
+        at = FindByte(file_, '[', at);
+        if (at == npos) {
+            next_ = file_.size();
+            return;
+        }
+        if (file_[at - 1] != '\n')
+            continue;
+        const std::size_t least_end = at + shortest;
+        if (least_end <= file_.size() && FindByte(file_.substr(0, least_end), '\n', at) == npos &&
+            !SurelyDifferent(file_.substr(at + 1, key_text_.size()), key_text_)) {
+            next_ = at;
+            return;
+        }
+    }
 }
 
 void Scanner::CheckOption()
@@ -199,7 +228,7 @@ bool Scanner::MayBeTheKey(std::string_view name) const
 {
     // A decoded name is never longer than its text, each of its characters taking at least one
     // byte; and most names show their decoded length as they are.
-    if (name.size() < edit_.key.size())
+    if (name.size() < edit_.key.size() || SurelyDifferent(name, key_text_))
         return false;
     const std::size_t length = DecodedLength(name);
     return length == npos || length == edit_.key.size();
@@ -345,9 +374,11 @@ std::string Scanner::LineEndingAt(std::size_t at) const
     return std::string(eol_);
 }
 
-void Scanner::Scan()
+void Scanner::Scan(bool whole_file)
 {
-    first_nul_ = file_.find('\0');
+    // Left at npos when only finding: nothing is then refused for a NUL.
+    if (whole_file)
+        first_nul_ = file_.find('\0');
     if (!NextLine() || line_ != kHeader)
         Fail("not a Wine registry file (the first line is not \"" + std::string(kHeader) + "\")");
     // The first line's ending sets that of the lines added. A first line that is also the last
@@ -356,12 +387,16 @@ void Scanner::Scan()
     if (first.ends_with("\r\n") || first.ends_with('\r'))
         eol_ = "\r\n";
 
+    if (!whole_file)
+        SkipToNextKey();
     while (NextLine()) {
         if (line_.empty() || line_.front() == ';')
             continue;
         switch (line_.front()) {
         case '[':
             ReadSectionHeader();
+            if (!whole_file && !in_target_)
+                SkipToNextKey();
             break;
         case '#':
             CheckOption();
@@ -440,6 +475,13 @@ std::vector<TextEdit> PlanValue(std::string_view file, const ValueEdit &edit, st
 {
     Scanner scanner(file, edit, arch);
     scanner.Scan();
+    return scanner.Plan();
+}
+
+std::vector<TextEdit> PlanValueUnchecked(std::string_view file, const ValueEdit &edit)
+{
+    Scanner scanner(file, edit, {});
+    scanner.Scan(false);
     return scanner.Plan();
 }
 

@@ -44,12 +44,20 @@ struct TextEdit {
     std::size_t begin;
     std::size_t end;
     std::string text;
+
+    bool operator==(const TextEdit &) const = default;
 };
 
 // The changes SetValue makes, in file order and not overlapping, without copying the file.
 // Throws FormatError as SetValue does.
 std::vector<TextEdit> PlanValue(std::string_view file, const ValueEdit &edit,
                                 std::string_view arch = {});
+
+// The changes PlanValue makes, found by reading only the lines of the edited key: a fraction of
+// the time, so that a save can write the new file while PlanValue checks the old one. The same
+// changes on every file PlanValue accepts; on any other, whatever they come to, or FormatError
+// (of a line number that may be wrong). So never written without PlanValue's word.
+std::vector<TextEdit> PlanValueUnchecked(std::string_view file, const ValueEdit &edit);
 
 // Hands `file` with `edits` (as PlanValue gives them) applied to `sink`, piece by piece in order,
 // each as a std::string_view. The one way a plan reaches its output, be it a string or the file

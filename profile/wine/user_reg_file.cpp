@@ -12,7 +12,9 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <future>
 #include <string_view>
+#include <system_error>
 
 namespace profile::wine {
 
@@ -157,6 +159,23 @@ std::size_t SizeAfter(std::size_t size, const std::vector<TextEdit> &edits)
     return size;
 }
 
+// fsync(2) of `fd` on a thread of its own, so that the caller can go on while the disk works: the
+// errno of its failure, or 0. The future waits for the sync when it goes, so the file is never
+// closed under it. Where no thread can be started, syncs before returning.
+std::future<int> SyncInBackground(int fd)
+{
+    const auto sync = [fd] {
+        return fsync(fd) == 0 ? 0 : errno;
+    };
+    try {
+        return std::async(std::launch::async, sync);
+    } catch (const std::system_error &) {
+        std::promise<int> done;
+        done.set_value(sync());
+        return done.get_future();
+    }
+}
+
 } // namespace
 
 UserRegFile::UserRegFile(const fs::path &user_reg)
@@ -223,28 +242,48 @@ bool UserRegFile::unchanged() const
            SameTime(now.st_ctim, info_.st_ctim);
 }
 
-UserRegFile::Outcome UserRegFile::replace(const std::vector<TextEdit> &edits,
+UserRegFile::Outcome UserRegFile::replace(const std::vector<TextEdit> &ahead, const Check &check,
                                           const std::function<void()> &before_replace)
 {
+    // In place, nothing may be written before the check.
     if (info_.st_nlink > 1)
-        return replaceInPlace(edits, before_replace);
-    return replaceByRename(edits, before_replace);
+        return replaceInPlace(check(), before_replace);
+    return replaceByRename(ahead, check, before_replace);
 }
 
-UserRegFile::Outcome UserRegFile::replaceByRename(const std::vector<TextEdit> &edits,
+UserRegFile::Outcome UserRegFile::replaceByRename(const std::vector<TextEdit> &ahead,
+                                                  const Check &check,
                                                   const std::function<void()> &before_replace)
 {
     // First, so that a disk filled by leftovers has room again for this save.
     RemoveStaleTemporaries(path_);
     TemporaryFile temporary(path_);
-    ApplyEdits(text(), edits,
-               [&](std::string_view piece) { WriteAll(temporary.fd(), piece, path_); });
+    const auto write = [&](const std::vector<TextEdit> &edits) {
+        ApplyEdits(text(), edits,
+                   [&](std::string_view piece) { WriteAll(temporary.fd(), piece, path_); });
+    };
+    write(ahead);
     if (geteuid() == 0)
         (void)fchown(temporary.fd(), info_.st_uid, info_.st_gid);
     if (fchmod(temporary.fd(), info_.st_mode & 07777) != 0)
         Fail("cannot set the mode of", temporary.path(), errno);
-    if (fsync(temporary.fd()) != 0)
-        Fail("cannot write", path_, errno);
+
+    // Checking the whole file takes about as long as the disk takes to sync the new one, so the
+    // one is done while the other waits. Nothing reaches user.reg before the check has passed.
+    std::vector<TextEdit> edits;
+    {
+        std::future<int> synced = SyncInBackground(temporary.fd());
+        edits = check(); // should it throw, `synced` is waited for before the file goes
+        if (const int error = synced.get(); error != 0)
+            Fail("cannot write", path_, error);
+    }
+    if (edits != ahead) {
+        if (ftruncate(temporary.fd(), 0) != 0 || lseek(temporary.fd(), 0, SEEK_SET) != 0)
+            Fail("cannot write", temporary.path(), errno);
+        write(edits);
+        if (fsync(temporary.fd()) != 0)
+            Fail("cannot write", path_, errno);
+    }
     before_replace();
     if (!unchanged())
         return Outcome::ChangedMeanwhile;

@@ -28,8 +28,13 @@ public:
 
     enum class Outcome { Replaced, ChangedMeanwhile };
 
-    // Replaces the file with text() changed by `edits` (as PlanValue gives them), keeping its
-    // mode and owner. `before_replace` may throw to abandon the change.
+    // What a save changes in text(): the edits that PlanValue gives, or throws.
+    using Check = std::function<std::vector<TextEdit>()>;
+
+    // Replaces the file with text() changed by the edits `check` returns, keeping its mode and
+    // owner. `ahead` is what they are expected to be (PlanValueUnchecked): a file of one link is
+    // written with those and synced while `check` runs, then written again should `check`
+    // differ. `before_replace` may throw to abandon the change, as may `check`.
     //
     // A file of one link gets a temporary file beside it, synced, swapped in for it at once and
     // the directory synced: a kill at any moment leaves either the old file or the new one. A
@@ -40,14 +45,14 @@ public:
     // Nothing is changed, and ChangedMeanwhile returned, when the file at path() is no longer the
     // one read (a wineserver saved it on its way out while it was being read): the caller reads
     // it again.
-    Outcome replace(const std::vector<TextEdit> &edits,
+    Outcome replace(const std::vector<TextEdit> &ahead, const Check &check,
                     const std::function<void()> &before_replace);
 
 private:
     // Whether the file at path() is still the one read: the same device and inode, size,
     // modification and change times.
     bool unchanged() const;
-    Outcome replaceByRename(const std::vector<TextEdit> &edits,
+    Outcome replaceByRename(const std::vector<TextEdit> &ahead, const Check &check,
                             const std::function<void()> &before_replace);
     Outcome replaceInPlace(const std::vector<TextEdit> &edits,
                            const std::function<void()> &before_replace);

@@ -98,6 +98,8 @@ void CheckOne(const Case &c)
         EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
         EXPECT_TRUE(message.ends_with("); nothing was changed")) << message;
         EXPECT_TRUE(prefix.readUserReg() == c.text) << c.name << " changed";
+        // Nor is the new file left, which may have been written while the check ran.
+        EXPECT_EQ(Leftovers(prefix.path()), std::vector<std::string>{}) << c.name;
         return;
     }
     ASSERT_EQ(status, 0) << message;
