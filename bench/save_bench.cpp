@@ -115,10 +115,10 @@ int Loop(const fs::path &prefix, int runs, bool cold)
 
 // The steps of the store's save (profile/registry_wine.cpp), in its order: reading user.reg, the
 // look for a wineserver's lock, the plan made from the edited key's lines, writing the new file,
-// syncing it while the whole file is checked, and swapping it in (without the look for a running
-// wineserver made just before the swap), the looks through every process before the swap and
-// after it, and closing the old file, which goes then. "write, sync, swap" holds the check, which
-// runs while the sync waits for the disk; "check, while syncing" is the check alone.
+// syncing it while the whole file is checked and every process looked through, the lock looked
+// at again and the new file swapped in, the look through every process after it, and closing the
+// old file, which goes then. "write, sync, swap" holds the check and the first process look,
+// which run while the sync waits for the disk; "check, while syncing" is the check alone.
 int Steps(const fs::path &prefix, int runs)
 {
     namespace wine = profile::wine;
@@ -133,12 +133,13 @@ int Steps(const fs::path &prefix, int runs)
         {
             std::optional<wine::UserRegFile> file;
             step["read"] = TimeMs([&] { file.emplace(prefix / "user.reg"); });
-            step["lock look"] = TimeMs([&] { (void)wine::WineserverLockHeld(prefix); });
+            double lock_looks = TimeMs([&] { (void)wine::WineserverLockHeld(prefix); });
             std::vector<wine::TextEdit> ahead;
             step["plan ahead"] =
                 TimeMs([&] { ahead = wine::PlanValueUnchecked(file->text(), edit); });
             double check = 0;
-            double look = 0;
+            double process_looks = 0;
+            double lock_look_before_swap = 0;
             const double replace = TimeMs([&] {
                 file->replace(
                     ahead,
@@ -147,13 +148,20 @@ int Steps(const fs::path &prefix, int runs)
                         check = TimeMs([&] {
                             changes = wine::PlanValue(file->text(), edit, wine::PrefixArch(prefix));
                         });
+                        process_looks = TimeMs([&] { (void)wine::WineserverRunning(prefix); });
                         return changes;
                     },
-                    [&] { look = TimeMs([&] { (void)wine::WineserverRunning(prefix); }); });
+                    [&] {
+                        lock_look_before_swap =
+                            TimeMs([&] { (void)wine::WineserverLockHeld(prefix); });
+                    });
             });
+            lock_looks += lock_look_before_swap;
+            step["lock looks"] = lock_looks;
             step["check, while syncing"] = check;
-            step["write, sync, swap"] = replace - look;
-            step["process looks"] = look + TimeMs([&] { (void)wine::WineserverRunning(prefix); });
+            step["write, sync, swap"] = replace - lock_look_before_swap;
+            process_looks += TimeMs([&] { (void)wine::WineserverRunning(prefix); });
+            step["process looks"] = process_looks;
             step["close"] = TimeMs([&] { file.reset(); });
         }
         step["save"] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();

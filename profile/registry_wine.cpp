@@ -49,13 +49,13 @@ void SaveValue(const fs::path &prefix, ValueEdit edit)
         UserRegFile file(prefix / "user.reg");
         // Checked only once our lock is held, since waiting for it may take a moment. Only the
         // lock for now, which answers at once in the usual case: the whole look, through every
-        // process too, comes just before the file is replaced, where it counts.
+        // process too, comes once the new file is written.
         if (WineserverLockHeld(prefix))
             WineIsRunning(prefix);
 
         edit.filetime = FileTimeNow();
         // The changes only: the unchanged bulk of the file is written straight from what was read.
-        const auto check = [&] {
+        const auto plan = [&] {
             try {
                 return PlanValue(file.text(), edit, PrefixArch(prefix));
             } catch (const FormatError &error) {
@@ -64,6 +64,14 @@ void SaveValue(const fs::path &prefix, ValueEdit edit)
                                     error.what() + "); nothing was changed");
             }
         };
+        // The look through every process, which takes a millisecond, is made while the new file
+        // syncs too; only the lock is looked at again just before the file is replaced.
+        const auto check = [&] {
+            std::vector<TextEdit> changes = plan();
+            if (WineserverRunning(prefix))
+                WineIsRunning(prefix);
+            return changes;
+        };
         // Found first from the edited key's lines alone, to be written while the whole file is
         // checked. A file whose key's lines are not understood is refused by the check at once,
         // with the line it stops at, before anything is written.
@@ -71,10 +79,10 @@ void SaveValue(const fs::path &prefix, ValueEdit edit)
         try {
             ahead = PlanValueUnchecked(file.text(), edit);
         } catch (const FormatError &) {
-            ahead = check();
+            ahead = plan();
         }
         const auto outcome = file.replace(ahead, check, [&] {
-            if (WineserverRunning(prefix))
+            if (WineserverLockHeld(prefix))
                 WineIsRunning(prefix);
         });
         if (outcome == UserRegFile::Outcome::Replaced)

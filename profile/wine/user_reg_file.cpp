@@ -164,6 +164,11 @@ std::size_t SizeAfter(std::size_t size, const std::vector<TextEdit> &edits)
 // closed under it. Where no thread can be started, syncs before returning.
 std::future<int> SyncInBackground(int fd)
 {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // The write-back started here, where the blocks are allocated and the writes queued at full
+    // speed, before the caller's work competes for the CPU: the thread then mostly waits.
+    (void)sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     const auto sync = [fd] {
         return fsync(fd) == 0 ? 0 : errno;
     };
