@@ -33,6 +33,11 @@ constexpr std::string_view kTemporaryMiddle = ".furnelle-";
 constexpr std::string_view kTemporaryEnd = ".tmp";
 constexpr std::size_t kTemporaryRandom = 6; // the "XXXXXX" of mkostemps
 
+// From a cold cache one read of a whole 10 MB file took 13 ms here, waiting on the disk for each
+// read-ahead window in turn; in pieces of this size the kernel reads ahead of each next one, and
+// the same file came in 5 to 7 ms.
+constexpr std::size_t kReadPiece = 256 * 1024;
+
 std::string TemporaryStem(const fs::path &target)
 {
     return "." + target.filename().string() + std::string(kTemporaryMiddle);
@@ -221,7 +226,8 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
             std::copy_n(buffer_.data(), size_, larger.data());
             buffer_ = std::move(larger);
         }
-        const ssize_t n = read(fd_.get(), buffer_.data() + size_, buffer_.capacity() - size_);
+        const ssize_t n = read(fd_.get(), buffer_.data() + size_,
+                               std::min(buffer_.capacity() - size_, kReadPiece));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
