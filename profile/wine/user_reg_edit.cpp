@@ -145,9 +145,10 @@ void Scanner::SkipToNextKey()
     // A header shorter than the key's name and its brackets, or whose first bytes tell it apart,
     // cannot be the key's (MayBeTheKey), so it is passed over too, unread.
     const std::size_t shortest = edit_.key.size() + 2;
-    // `next_` starts a line, and the first line is the file's header, so at > 0.
+    // `next_` starts a line, and the first line is the file's header, so at > 0. Headers lie
+    // hundreds of bytes apart, the distances memchr (which find calls) is made for.
     for (std::size_t at = next_;; ++at) {
-        at = FindByte(file_, '[', at);
+        at = file_.find('[', at);
         if (at == npos) {
             next_ = file_.size();
             return;
