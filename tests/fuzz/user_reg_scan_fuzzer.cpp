@@ -7,7 +7,6 @@
 #include "plain_user_reg_edit.h"
 #include "wine/user_reg_edit.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -36,14 +35,7 @@ struct Outcome {
     std::string refusal; // FormatError's message; empty when the edit is planned
     std::vector<TextEdit> edits;
 
-    bool operator==(const Outcome &other) const
-    {
-        const auto same = [](const TextEdit &a, const TextEdit &b) {
-            return a.begin == b.begin && a.end == b.end && a.text == b.text;
-        };
-        return refusal == other.refusal && edits.size() == other.edits.size() &&
-               std::equal(edits.begin(), edits.end(), other.edits.begin(), same);
-    }
+    bool operator==(const Outcome &) const = default;
 };
 
 template <typename Plan> Outcome Run(Plan plan)
