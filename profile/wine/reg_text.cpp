@@ -143,24 +143,6 @@ std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std
     return pos < line.size() ? pos + 1 : std::string_view::npos;
 }
 
-std::size_t DecodedLength(std::string_view text)
-{
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < text.size(); ++i, ++length) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80)
-            return std::string_view::npos;
-        if (c == '\\') {
-            if (++i == text.size())
-                return std::string_view::npos;
-            const auto escaped = static_cast<unsigned char>(text[i]);
-            if (escaped >= 0x80 || escaped == 'x' || IsOctalDigit(escaped))
-                return std::string_view::npos;
-        }
-    }
-    return length;
-}
-
 bool SurelyDifferent(std::string_view name, std::string_view written)
 {
     const std::size_t common = std::min(name.size(), written.size());
@@ -237,6 +219,29 @@ bool NamesEqual(std::u16string_view a, std::u16string_view b)
             return false;
     }
     return true;
+}
+
+KeyPlace PlaceOfKey(std::u16string_view path, std::u16string_view key)
+{
+    // The next part at or after `pos`, past any separators; empty at the end.
+    const auto next_part = [](std::u16string_view text, std::size_t &pos) {
+        while (pos < text.size() && text[pos] == u'\\')
+            ++pos;
+        const std::size_t begin = pos;
+        while (pos < text.size() && text[pos] != u'\\')
+            ++pos;
+        return text.substr(begin, pos - begin);
+    };
+    std::size_t in_path = 0;
+    std::size_t in_key = 0;
+    for (;;) {
+        const std::u16string_view part = next_part(path, in_path);
+        const std::u16string_view key_part = next_part(key, in_key);
+        if (part.empty())
+            return key_part.empty() ? KeyPlace::Same : KeyPlace::Above;
+        if (key_part.empty() || !NamesEqual(part, key_part))
+            return KeyPlace::Elsewhere;
+    }
 }
 
 void AppendHexData(std::string &out, std::span<const std::uint8_t> data, std::size_t column,

@@ -82,9 +82,6 @@ private:
 
     void CheckOption();
     void ReadSectionHeader();
-    // False when the key name `name`, as written in a section header, cannot be the edited key:
-    // most names are told apart by their length or their first bytes, without decoding them.
-    bool MayBeTheKey(std::string_view name) const;
     void ReadValue();
     void CheckStringData(std::size_t pos);
     void CheckHexData(std::size_t pos);
@@ -111,6 +108,7 @@ private:
 
     bool in_section_ = false;
     bool in_target_ = false;
+    bool on_path_ = false;          // in the target key or one above it
     std::vector<Section> sections_; // occurrences of the target key
     Range value_;                   // the last line (with continuations) of the target value
     std::size_t value_data_ = npos; // where its data starts, after the '='
@@ -142,8 +140,8 @@ bool Scanner::NextLine()
 
 void Scanner::SkipToNextKey()
 {
-    // A header shorter than the key's name and its brackets, or whose first bytes tell it apart,
-    // cannot be the key's (MayBeTheKey), so it is passed over too, unread.
+    // A header shorter than the key's name and its brackets (extra separators only lengthen it),
+    // or whose first bytes tell it apart, cannot be the key's, so it is passed over too, unread.
     const std::size_t shortest = edit_.key.size() + 2;
     // `next_` starts a line, and the first line is the file's header, so at > 0. Headers lie
     // hundreds of bytes apart, the distances memchr (which find calls) is made for.
@@ -189,6 +187,9 @@ void Scanner::CheckOption()
             Fail("a malformed key class");
     } else if (line_ != "#link") {
         Fail("an unknown option");
+    } else if (on_path_) {
+        // Wine follows the link, so the game reads another key than this section's.
+        Fail("the key or one above it is a registry link (#link), which Wine follows elsewhere");
     }
     // A new value goes after the key's options too: inserted between them and the header, it
     // would land where the "#time=" line is replaced.
@@ -207,15 +208,22 @@ void Scanner::ReadSectionHeader()
         Fail("a malformed key time");
     in_section_ = true;
     in_target_ = false;
+    on_path_ = false;
     bool strict = true;
-    if (MayBeTheKey(line_.substr(1, close - 2))) {
+    // Most names are told apart from the key's, and from those above it, by their first bytes.
+    if (!SurelyDifferent(line_.substr(1, close - 2), key_text_)) {
         scratch_.clear();
         ParseEscaped(line_, 1, ']', &scratch_, &strict);
-        in_target_ = NamesEqual(scratch_, edit_.key);
+        const KeyPlace place = PlaceOfKey(scratch_, edit_.key);
+        in_target_ = place == KeyPlace::Same;
+        on_path_ = place != KeyPlace::Elsewhere;
     }
     // Wine takes this key for the edited one, but another reader of the same bytes may not.
     if (in_target_ && !strict)
         Fail("the key's name holds bytes that are not UTF-8, which readers do not agree on");
+    // Wine reads it as the key, but older wineservers refuse such a name and drop its section.
+    if (in_target_ && scratch_.starts_with(u'\\'))
+        Fail("the key's name starts with a backslash, which Wine versions do not read alike");
     if (in_target_) {
         Section section;
         section.header = {line_begin_, line_begin_ + line_.size()};
@@ -223,16 +231,6 @@ void Scanner::ReadSectionHeader()
         section.content_end = line_end_;
         sections_.push_back(section);
     }
-}
-
-bool Scanner::MayBeTheKey(std::string_view name) const
-{
-    // A decoded name is never longer than its text, each of its characters taking at least one
-    // byte; and most names show their decoded length as they are.
-    if (name.size() < edit_.key.size() || SurelyDifferent(name, key_text_))
-        return false;
-    const std::size_t length = DecodedLength(name);
-    return length == npos || length == edit_.key.size();
 }
 
 void Scanner::CheckStringData(std::size_t pos)
