@@ -143,6 +143,24 @@ std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std
     return pos < line.size() ? pos + 1 : std::string_view::npos;
 }
 
+std::size_t DecodedLength(std::string_view text)
+{
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size(); ++i, ++length) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80)
+            return std::string_view::npos;
+        if (c == '\\') {
+            if (++i == text.size())
+                return std::string_view::npos;
+            const auto escaped = static_cast<unsigned char>(text[i]);
+            if (escaped >= 0x80 || escaped == 'x' || IsOctalDigit(escaped))
+                return std::string_view::npos;
+        }
+    }
+    return length;
+}
+
 bool SurelyDifferent(std::string_view name, std::string_view written)
 {
     const std::size_t common = std::min(name.size(), written.size());

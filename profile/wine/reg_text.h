@@ -35,11 +35,16 @@ constexpr bool IsHexDigit(char c)
 std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std::u16string *out,
                          bool *strict = nullptr);
 
+// How many UTF-16 characters escaped text decodes to, when that shows without decoding it: ASCII
+// text in which every escape is two bytes, a backslash and an ASCII character other than 'x' or
+// an octal digit (the only ones that may take more). npos for any other text.
+std::size_t DecodedLength(std::string_view text);
+
 // Whether escaped text `name` surely names another key or value than `written`, a name as
-// AppendEscaped writes it, and no key above it either, told without decoding: both read alike up
-// to some byte, character for character (ASCII ones equal but for case, or a doubled backslash in
-// each), and there hold two ASCII characters, neither a backslash, that differ in more than case.
-// False wherever that does not show, which says nothing.
+// AppendEscaped writes it, as NamesEqual and PlaceOfKey compare them once decoded, told without
+// decoding: both read alike up to some byte, character for character (ASCII ones equal but for
+// case, or a doubled backslash in each), and there hold two ASCII characters, neither a
+// backslash, that differ in more than case. False wherever that does not show, which says nothing.
 bool SurelyDifferent(std::string_view name, std::string_view written);
 
 // Where escaped text that is only being checked ends, as ParseEscaped finds it, found without
@@ -70,6 +75,8 @@ void AppendEscaped(std::string &out, std::u16string_view text, std::string_view 
 // Whether two key or value names are the same to wineserver: unit by unit, after Wine's own
 // case table, which folds É to é but neither ı to I nor ſ to S.
 bool NamesEqual(std::u16string_view a, std::u16string_view b);
+// One unit as NamesEqual compares it.
+char16_t FoldCase(char16_t c);
 
 // Where the key a section names lies against `key`. wineserver's loader splits a section's
 // decoded path at each backslash, a run of them being one separator and one at either end none,
@@ -80,8 +87,6 @@ enum class KeyPlace {
     Same,
 };
 KeyPlace PlaceOfKey(std::u16string_view path, std::u16string_view key);
-// One unit as NamesEqual compares it.
-char16_t FoldCase(char16_t c);
 
 // Appends "hex:0c,22,..." (or another `type`, "hex(7)") wrapped as wineserver wraps it; `column`
 // is the length of the line so far ("\"Color\"=").

@@ -82,6 +82,12 @@ private:
 
     void CheckOption();
     void ReadSectionHeader();
+    // False when the key name `name`, as written in a section header, cannot be the edited key:
+    // most names are told apart by their length or their first bytes, without decoding them.
+    bool MayBeTheKey(std::string_view name) const;
+    // Whether the current section's key lies above the edited one: asked of a link only, rare
+    // enough to decode its name each time.
+    bool AboveTheKey();
     void ReadValue();
     void CheckStringData(std::size_t pos);
     void CheckHexData(std::size_t pos);
@@ -108,7 +114,7 @@ private:
 
     bool in_section_ = false;
     bool in_target_ = false;
-    bool on_path_ = false;          // in the target key or one above it
+    std::string_view header_;       // the current section's header line
     std::vector<Section> sections_; // occurrences of the target key
     Range value_;                   // the last line (with continuations) of the target value
     std::size_t value_data_ = npos; // where its data starts, after the '='
@@ -187,7 +193,7 @@ void Scanner::CheckOption()
             Fail("a malformed key class");
     } else if (line_ != "#link") {
         Fail("an unknown option");
-    } else if (on_path_) {
+    } else if (in_target_ || AboveTheKey()) {
         // Wine follows the link, so the game reads another key than this section's.
         Fail("the key or one above it is a registry link (#link), which Wine follows elsewhere");
     }
@@ -208,15 +214,12 @@ void Scanner::ReadSectionHeader()
         Fail("a malformed key time");
     in_section_ = true;
     in_target_ = false;
-    on_path_ = false;
+    header_ = line_;
     bool strict = true;
-    // Most names are told apart from the key's, and from those above it, by their first bytes.
-    if (!SurelyDifferent(line_.substr(1, close - 2), key_text_)) {
+    if (MayBeTheKey(line_.substr(1, close - 2))) {
         scratch_.clear();
         ParseEscaped(line_, 1, ']', &scratch_, &strict);
-        const KeyPlace place = PlaceOfKey(scratch_, edit_.key);
-        in_target_ = place == KeyPlace::Same;
-        on_path_ = place != KeyPlace::Elsewhere;
+        in_target_ = PlaceOfKey(scratch_, edit_.key) == KeyPlace::Same;
     }
     // Wine takes this key for the edited one, but another reader of the same bytes may not.
     if (in_target_ && !strict)
@@ -231,6 +234,24 @@ void Scanner::ReadSectionHeader()
         section.content_end = line_end_;
         sections_.push_back(section);
     }
+}
+
+bool Scanner::MayBeTheKey(std::string_view name) const
+{
+    // A decoded name is never longer than its text, each of its characters taking at least one
+    // byte, nor shorter than the key when it is the key, extra separators only lengthening it;
+    // and most names show their decoded length as they are.
+    if (name.size() < edit_.key.size() || SurelyDifferent(name, key_text_))
+        return false;
+    const std::size_t length = DecodedLength(name);
+    return length == npos || length >= edit_.key.size();
+}
+
+bool Scanner::AboveTheKey()
+{
+    scratch_.clear();
+    ParseEscaped(header_, 1, ']', &scratch_);
+    return PlaceOfKey(scratch_, edit_.key) == KeyPlace::Above;
 }
 
 void Scanner::CheckStringData(std::size_t pos)
