@@ -20,10 +20,10 @@ void ReportError(const std::exception &error);
 
 // Wraps a handler of the window for connecting to a signal, and the program's start-up.
 //
-// An exception must never unwind through Qt's event dispatch. What escapes the handler is
-// reported instead, in the program in the standard error box, as the event loop of the original
-// platform did, and the loop carries on with the window as the handler left it. So the handlers
-// themselves catch nothing.
+// An exception must never unwind through Qt's event dispatch. What escapes the handler goes to
+// the installed reporter instead (in the program, the standard error box), as the event loop of
+// the original platform showed it, and the loop carries on with the window as the handler left
+// it. So the handlers themselves catch nothing.
 template <class Handler> auto Guarded(Handler handler)
 {
     return [handler = std::move(handler)]() {
