@@ -4,7 +4,9 @@
 #include "registry.h"
 #include "str_to_int.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace profile {
 
@@ -44,6 +46,10 @@ void SaveName(const PlayerChecks &players, const std::string &name)
 
 void SaveFur(const PlayerChecks &players, const std::array<std::string, 4> &fur)
 {
+    // Converted before any key is opened, so that a bad box creates no key; but only when a
+    // player is checked, since the boxes are read for each player written.
+    if (std::ranges::none_of(players, std::identity{}))
+        return;
     const std::array<std::uint8_t, 4> record = FurRecord(fur);
     WriteForCheckedPlayers(players,
                            [&](Registry &registry) { registry.WriteBinaryData("Color", record); });
