@@ -2,10 +2,14 @@
 
 #include "errno_reason.h"
 #include "errors.h"
+#include "regular_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -186,6 +190,38 @@ std::future<int> SyncInBackground(int fd)
     }
 }
 
+// A file size limit (ulimit -f) makes the kernel raise SIGXFSZ at it, which by default ends the
+// program in the middle of a write, user.reg of two links cut. Held back in this thread while a
+// save writes, so that the write fails with EFBIG and is reported like any other, and whatever
+// the signal's disposition, so that every caller is safe; the signals raised meanwhile are taken
+// and dropped before the thread's mask is put back.
+class FileSizeSignalHeld {
+public:
+    FileSizeSignalHeld()
+    {
+        sigemptyset(&signal_);
+        sigaddset(&signal_, SIGXFSZ);
+        held_ = pthread_sigmask(SIG_BLOCK, &signal_, &before_) == 0 &&
+                sigismember(&before_, SIGXFSZ) == 0;
+    }
+    ~FileSizeSignalHeld()
+    {
+        if (!held_)
+            return;
+        const timespec now{};
+        while (sigtimedwait(&signal_, nullptr, &now) == SIGXFSZ) {
+        }
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    FileSizeSignalHeld(const FileSizeSignalHeld &) = delete;
+    FileSizeSignalHeld &operator=(const FileSizeSignalHeld &) = delete;
+
+private:
+    sigset_t signal_{};
+    sigset_t before_{};
+    bool held_ = false;
+};
+
 } // namespace
 
 UserRegFile::UserRegFile(const fs::path &user_reg)
@@ -197,14 +233,9 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
 
     // Another save may replace the file while we wait for the lock; then lock the new one.
     for (;;) {
-        // Not blocking: opening a FIFO would wait for a writer that never comes.
-        fd_ = UniqueFd(open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        fd_ = OpenRegularFile(path_, O_RDONLY, info_);
         if (!fd_)
             Fail("cannot open", path_, errno);
-        if (fstat(fd_.get(), &info_) != 0)
-            Fail("cannot read", path_, errno);
-        if (!S_ISREG(info_.st_mode))
-            throw RegistryError(path_.string() + " is not a regular file");
         if (flock(fd_.get(), LOCK_EX) != 0)
             Fail("cannot lock", path_, errno);
         struct stat now {};
@@ -256,6 +287,7 @@ bool UserRegFile::unchanged() const
 UserRegFile::Outcome UserRegFile::replace(const std::vector<TextEdit> &ahead, const Check &check,
                                           const std::function<void()> &before_replace)
 {
+    const FileSizeSignalHeld held;
     // In place, nothing may be written before the check.
     if (info_.st_nlink > 1)
         return replaceInPlace(check(), before_replace);
@@ -335,20 +367,25 @@ UserRegFile::Outcome UserRegFile::replaceByRename(const std::vector<TextEdit> &a
 UserRegFile::Outcome UserRegFile::replaceInPlace(const std::vector<TextEdit> &edits,
                                                  const std::function<void()> &before_replace)
 {
-    const UniqueFd fd(open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat opened {};
+    const UniqueFd fd = OpenRegularFile(path_, O_RDWR | O_NOFOLLOW, opened);
     if (!fd)
         Fail("cannot open", path_, errno);
-    struct stat opened {};
-    if (fstat(fd.get(), &opened) != 0 || !SameContent(opened, info_))
+    if (!SameContent(opened, info_))
         return Outcome::ChangedMeanwhile;
 
     before_replace();
     if (!unchanged())
         return Outcome::ChangedMeanwhile;
 
-    // Room for the whole new file first, where the file system can promise it, so that a full
-    // disk stops the save before its first byte rather than in the middle.
+    // A write past a file size limit stops part way, and so would putting the old bytes back.
     const std::size_t new_size = SizeAfter(size_, edits);
+    if (rlimit limit{}; getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                        std::max(new_size, size_) > limit.rlim_cur)
+        Fail("cannot write", path_, EFBIG);
+
+        // Room for the whole new file first, where the file system can promise it, so that a full
+        // disk stops the save before its first byte rather than in the middle.
 #ifdef FALLOC_FL_KEEP_SIZE
     if (new_size > size_ &&
         fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(new_size)) != 0 &&
