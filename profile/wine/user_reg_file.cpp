@@ -10,6 +10,9 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -166,6 +169,38 @@ std::size_t SizeAfter(std::size_t size, const std::vector<TextEdit> &edits)
     for (const TextEdit &edit : edits)
         size = size - (edit.end - edit.begin) + edit.text.size();
     return size;
+}
+
+// Whether the file system writes every change to new blocks (copy-on-write), so that rewriting a
+// file in place needs free room as large as what is rewritten, which fallocate does not reserve.
+// Where it cannot be told, it is taken to.
+bool WritesGoToNewBlocks(int fd)
+{
+#ifdef __linux__
+    constexpr unsigned long kBtrfs = 0x9123683e;
+    constexpr unsigned long kZfs = 0x2fc12fc1;
+    constexpr unsigned long kBcachefs = 0xca451a4e;
+    struct statfs info {};
+    if (fstatfs(fd, &info) != 0)
+        return true;
+    const auto type = static_cast<unsigned long>(info.f_type);
+    return type == kBtrfs || type == kZfs || type == kBcachefs;
+#else
+    (void)fd;
+    return true;
+#endif
+}
+
+// Copy-on-write file systems free the blocks of a removed file only as they commit, which this
+// makes happen now.
+void ReclaimRemovedFiles(int fd)
+{
+#ifdef __linux__
+    (void)syncfs(fd);
+#else
+    (void)fd;
+    sync();
+#endif
 }
 
 // fsync(2) of `fd` on a thread of its own, so that the caller can go on while the disk works: the
@@ -374,37 +409,65 @@ UserRegFile::Outcome UserRegFile::replaceInPlace(const std::vector<TextEdit> &ed
     if (!SameContent(opened, info_))
         return Outcome::ChangedMeanwhile;
 
+    // A write past a file size limit stops part way, and so would putting the old bytes back.
+    const std::size_t new_size = SizeAfter(size_, edits);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        std::max(new_size, size_) > limit.rlim_cur)
+        Fail("cannot write", path_, EFBIG);
+
+    // The bytes before the first change are on disk already. Writes the rest, the bytes from
+    // `origin` on going to the start of `to`; the errno of a failure, or 0.
+    const std::size_t first = edits.empty() ? size_ : edits.front().begin;
+    const auto write_changed = [&](int to, std::size_t origin) {
+        std::size_t at = 0;
+        int error = 0;
+        ApplyEdits(text(), edits, [&](std::string_view piece) {
+            const std::size_t end = at + piece.size();
+            if (error == 0 && end > first) {
+                const std::size_t skip = first > at ? first - at : 0;
+                error = WriteAllAt(to, piece.substr(skip), static_cast<off_t>(at + skip - origin));
+            }
+            at = end;
+        });
+        return error;
+    };
+
+    // Where every write goes to new blocks, overwriting needs free room as large as the changed
+    // part, and nothing reserves it: it is proven by writing that part, over as many blocks, to a
+    // file of its own beside user.reg, which is removed and its room made free again just before
+    // the rewrite. A full disk so stops the save before the first byte of user.reg changes; only
+    // another program taking that room in the instant between can still make the rewrite fail
+    // part way.
+    if (WritesGoToNewBlocks(fd.get())) {
+        RemoveStaleTemporaries(path_);
+        const std::size_t block =
+            opened.st_blksize > 0 ? static_cast<std::size_t>(opened.st_blksize) : 4096;
+        {
+            TemporaryFile room(path_);
+            int error = write_changed(room.fd(), first / block * block);
+            if (error == 0 && fsync(room.fd()) != 0)
+                error = errno;
+            if (error != 0)
+                Fail("cannot write", path_, error);
+        }
+        ReclaimRemovedFiles(fd.get());
+    }
+
     before_replace();
     if (!unchanged())
         return Outcome::ChangedMeanwhile;
 
-    // A write past a file size limit stops part way, and so would putting the old bytes back.
-    const std::size_t new_size = SizeAfter(size_, edits);
-    if (rlimit limit{}; getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-                        std::max(new_size, size_) > limit.rlim_cur)
-        Fail("cannot write", path_, EFBIG);
-
-        // Room for the whole new file first, where the file system can promise it, so that a full
-        // disk stops the save before its first byte rather than in the middle.
 #ifdef FALLOC_FL_KEEP_SIZE
+    // Room for the growth, where the file system can promise it, so that a full disk stops the
+    // save before its first byte rather than in the middle.
     if (new_size > size_ &&
         fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(new_size)) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS)
         Fail("cannot write", path_, errno);
 #endif
 
-    // The bytes before the first change are on disk already.
-    const std::size_t first = edits.empty() ? size_ : edits.front().begin;
-    std::size_t at = 0;
-    int error = 0;
-    ApplyEdits(text(), edits, [&](std::string_view piece) {
-        const std::size_t end = at + piece.size();
-        if (error == 0 && end > first) {
-            const std::size_t skip = first > at ? first - at : 0;
-            error = WriteAllAt(fd.get(), piece.substr(skip), static_cast<off_t>(at + skip));
-        }
-        at = end;
-    });
+    int error = write_changed(fd.get(), 0);
     if (error == 0 && ftruncate(fd.get(), static_cast<off_t>(new_size)) != 0)
         error = errno;
     if (error == 0 && fsync(fd.get()) != 0)
