@@ -225,11 +225,11 @@ std::future<int> SyncInBackground(int fd)
     }
 }
 
-// A file size limit (ulimit -f) makes the kernel raise SIGXFSZ at it, which by default ends the
-// program in the middle of a write, user.reg of two links cut. Held back in this thread while a
-// save writes, so that the write fails with EFBIG and is reported like any other, and whatever
-// the signal's disposition, so that every caller is safe; the signals raised meanwhile are taken
-// and dropped before the thread's mask is put back.
+// A file size limit (ulimit -f) makes the kernel raise SIGXFSZ at it, whose default ends the
+// program in the middle of a write: a user.reg of two links would be left cut. Held back in the
+// saving thread, whatever its disposition, so that every caller of the store is safe: the write
+// fails with EFBIG instead, reported like any other failure, and the signals raised meanwhile are
+// taken and dropped before the thread's mask is put back.
 class FileSizeSignalHeld {
 public:
     FileSizeSignalHeld()
