@@ -81,6 +81,8 @@ public:
         WriteFile(gap, std::string(room, 'g'));
         const int fd =
             open((mount_point() / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            throw std::runtime_error("cannot make the file that fills the disk");
         const std::string block(64 << 10, 'f');
         while (write(fd, block.data(), block.size()) > 0) {
         }
