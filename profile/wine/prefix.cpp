@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -36,24 +35,6 @@ fs::path HomeDirectory()
 }
 
 } // namespace
-
-std::string ErrnoReason(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return "permission denied";
-    case EROFS:
-        return "the file system is read-only";
-    case ENOSPC:
-    case EDQUOT:
-        return "the disk is full";
-    case ENOENT:
-        return "it does not exist";
-    default:
-        return std::strerror(error);
-    }
-}
 
 fs::path FindPrefix()
 {
