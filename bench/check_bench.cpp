@@ -1,10 +1,8 @@
 // The whole-file check of a save on its own: PlanValue on a user.reg already in memory, the name
 // of the grown files' player set again, so that nothing but the check and a few changed lines is
 // measured.
-//   check_bench FILE RUNS [ahead]  one untimed run, then RUNS timed ones; prints the file's size
-//                                  and each run's time in ms as JSON. With "ahead", times
-//                                  PlanValueUnchecked instead: the plan a save writes by while
-//                                  the check runs
+//   check_bench FILE RUNS  one untimed run, then RUNS timed ones; prints the file's size and each
+//                          run's time in ms as JSON
 // Under callgrind, collect only the check: --collect-atstart=no
 // --toggle-collect='profile::wine::PlanValue*' with RUNS 0 (the untimed run alone) gives its
 // instructions.
@@ -17,14 +15,12 @@
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <string_view>
 #include <vector>
 
 int main(int argc, char **argv)
 {
-    const bool ahead = argc == 4 && std::string_view(argv[3]) == "ahead";
-    if (argc != 3 && !ahead) {
-        std::fprintf(stderr, "usage: check_bench FILE RUNS [ahead]\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: check_bench FILE RUNS\n");
         return 2;
     }
     std::string file;
@@ -37,8 +33,7 @@ int main(int argc, char **argv)
     const profile::wine::ValueEdit edit{profile::Utf8ToUtf16(furnelle::bench::kPlayerKey), u"Name",
                                         u"Spaz", 0x1d9a0b0c0d0e0f0};
     const auto plan = [&] {
-        return ahead ? profile::wine::PlanValueUnchecked(file, edit)
-                     : profile::wine::PlanValue(file, edit, "win64");
+        return profile::wine::PlanValue(file, edit, "win64");
     };
     try {
         std::size_t changes = plan().size();

@@ -400,8 +400,7 @@ def bench_startup(bin_dir, furnelle, runs, work):
 
 
 # The steps of a save that save_bench times, in their order.
-STEPS = ("read", "lock looks", "plan ahead", "check, while syncing", "write, sync, swap",
-         "process looks", "close")
+STEPS = ("read", "check", "write", "sync", "wine looks", "swap", "sync folder", "close")
 
 
 def spread(s, unit=""):

@@ -113,12 +113,10 @@ int Loop(const fs::path &prefix, int runs, bool cold)
     return 0;
 }
 
-// The steps of the store's save (profile/registry_wine.cpp), in its order: reading user.reg, the
-// look for a wineserver's lock, the plan made from the edited key's lines, writing the new file,
-// syncing it while the whole file is checked and every process looked through, the lock looked
-// at again and the new file swapped in, the look through every process after it, and closing the
-// old file, which goes then. "write, sync, swap" holds the check and the first process look,
-// which run while the sync waits for the disk; "check, while syncing" is the check alone.
+// The steps of the store's save (profile/registry_wine.cpp), in its order: reading user.reg,
+// the check of the whole file, writing the new file beside it, syncing it, the two looks for a
+// wineserver (before and after the swap), the swap, syncing the folder, and closing the old file,
+// which goes then.
 int Steps(const fs::path &prefix, int runs)
 {
     namespace wine = profile::wine;
@@ -133,35 +131,21 @@ int Steps(const fs::path &prefix, int runs)
         {
             std::optional<wine::UserRegFile> file;
             step["read"] = TimeMs([&] { file.emplace(prefix / "user.reg"); });
-            double lock_looks = TimeMs([&] { (void)wine::WineserverLockHeld(prefix); });
-            std::vector<wine::TextEdit> ahead;
-            step["plan ahead"] =
-                TimeMs([&] { ahead = wine::PlanValueUnchecked(file->text(), edit); });
-            double check = 0;
-            double process_looks = 0;
-            double lock_look_before_swap = 0;
-            const double replace = TimeMs([&] {
-                file->replace(
-                    ahead,
-                    [&] {
-                        std::vector<wine::TextEdit> changes;
-                        check = TimeMs([&] {
-                            changes = wine::PlanValue(file->text(), edit, wine::PrefixArch(prefix));
-                        });
-                        process_looks = TimeMs([&] { (void)wine::WineserverRunning(prefix); });
-                        return changes;
-                    },
-                    [&] {
-                        lock_look_before_swap =
-                            TimeMs([&] { (void)wine::WineserverLockHeld(prefix); });
-                    });
+            std::vector<wine::TextEdit> changes;
+            step["check"] = TimeMs(
+                [&] { changes = wine::PlanValue(file->text(), edit, wine::PrefixArch(prefix)); });
+            step["write"] = TimeMs([&] {
+                std::vector<std::string_view> pieces;
+                wine::ApplyEdits(file->text(), changes,
+                                 [&](std::string_view piece) { pieces.push_back(piece); });
+                file->writeTemporary(std::move(pieces));
             });
-            lock_looks += lock_look_before_swap;
-            step["lock looks"] = lock_looks;
-            step["check, while syncing"] = check;
-            step["write, sync, swap"] = replace - lock_look_before_swap;
-            process_looks += TimeMs([&] { (void)wine::WineserverRunning(prefix); });
-            step["process looks"] = process_looks;
+            step["sync"] = TimeMs([&] { file->syncTemporary(); });
+            double looks = TimeMs([&] { (void)wine::WineserverRunning(prefix); });
+            step["swap"] = TimeMs([&] { (void)file->swapIn(); });
+            step["sync folder"] = TimeMs([&] { file->syncFolder(); });
+            looks += TimeMs([&] { (void)wine::WineserverRunning(prefix); });
+            step["wine looks"] = looks;
             step["close"] = TimeMs([&] { file.reset(); });
         }
         step["save"] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();

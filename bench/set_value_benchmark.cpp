@@ -19,8 +19,8 @@
 
 namespace {
 
-using profile::wine::SetValue;
 using profile::wine::ValueEdit;
+using profile::wine::WithValueSet;
 
 constexpr std::uint64_t kFileTime = 0x1d9a0b0c0d0e0f0;
 constexpr std::array<std::size_t, 4> kSizes = {100'000, 1'000'000, 10'000'000, 100'000'000};
@@ -44,7 +44,7 @@ void Edit(benchmark::State &state, const ValueEdit &edit, bool copy = true)
     const std::string &file = File(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         if (copy) {
-            std::string edited = SetValue(file, edit, "win64");
+            std::string edited = WithValueSet(file, edit, "win64");
             benchmark::DoNotOptimize(edited.data());
         } else {
             auto changes = profile::wine::PlanValue(file, edit, "win64");
@@ -100,9 +100,9 @@ int main(int argc, char **argv)
         const char *name;
         void (*function)(benchmark::State &);
     };
-    for (const Case &c :
-         {Case{"SetValue/replace_name", ReplaceName}, Case{"SetValue/new_key", NewPlayerKey},
-          Case{"PlanValue/replace_name", PlanReplaceName}}) {
+    for (const Case &c : {Case{"WithValueSet/replace_name", ReplaceName},
+                          Case{"WithValueSet/new_key", NewPlayerKey},
+                          Case{"PlanValue/replace_name", PlanReplaceName}}) {
         auto *benchmark = benchmark::RegisterBenchmark(c.name, c.function);
         for (const std::size_t size : kSizes)
             benchmark->Arg(static_cast<std::int64_t>(size));

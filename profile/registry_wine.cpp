@@ -19,7 +19,6 @@ using namespace profile::wine;
 
 class Registry::Key {
 public:
-    fs::path prefix;
     std::u16string path; // relative to HKEY_CURRENT_USER
 };
 
@@ -32,74 +31,65 @@ std::uint64_t FileTimeNow()
     return kTicks1601To1970 + static_cast<std::uint64_t>(since_1970.count() / 100);
 }
 
-[[noreturn]] void WineIsRunning(const fs::path &prefix)
+// The pieces of the new file, in order: the changes, and between them the unchanged bulk of
+// the file as it was read.
+std::vector<std::string_view> NewContent(std::string_view text,
+                                         const std::vector<TextEdit> &changes)
 {
-    throw RegistryError("Wine is running in " + prefix.string() +
-                        "; close the game and every other Wine program there (or run "
-                        "\"wineserver -k\"), then save again");
+    std::vector<std::string_view> pieces;
+    ApplyEdits(text, changes, [&](std::string_view piece) { pieces.push_back(piece); });
+    return pieces;
 }
 
 // How often a save starts over when user.reg changed while it was read, which is Wine saving it
 // on the way out: more than once in a row means something keeps writing it.
 constexpr int kReadAttempts = 3;
 
-void SaveValue(const fs::path &prefix, ValueEdit edit)
+// One save, top to bottom. A running wineserver holds the whole registry in memory and writes it
+// back over any change made meanwhile, so Wine is looked for twice, through its lock and every
+// process: once the new file is written and synced, the last moment before anything of the old
+// file is given up, so that a Wine that started while the file was read and written is seen and
+// the save refused with user.reg as it was; and once more after the swap, since a wineserver
+// that started in the instant between may have read the old file, and would write it back.
+void SaveIntoUserReg(ValueEdit edit)
 {
+    const fs::path prefix = FindPrefix();
     for (int attempt = 1;; ++attempt) {
-        UserRegFile file(prefix / "user.reg");
-        // Checked only once our lock is held, since waiting for it may take a moment. Only the
-        // lock for now, which answers at once in the usual case: the whole look, through every
-        // process too, comes once the new file is written.
-        if (WineserverLockHeld(prefix))
-            WineIsRunning(prefix);
+        UserRegFile file(prefix / "user.reg"); // opened, locked and read
 
+        // The whole file is checked, and its changes planned, before a byte is written.
         edit.filetime = FileTimeNow();
-        // The changes only: the unchanged bulk of the file is written straight from what was read.
-        const auto plan = [&] {
-            try {
-                return PlanValue(file.text(), edit, PrefixArch(prefix));
-            } catch (const FormatError &error) {
-                throw RegistryError(file.path().string() +
-                                    " is not a registry file this program can edit safely (" +
-                                    error.what() + "); nothing was changed");
-            }
-        };
-        // The look through every process, which takes a millisecond, is made while the new file
-        // syncs too; only the lock is looked at again just before the file is replaced.
-        const auto check = [&] {
-            std::vector<TextEdit> changes = plan();
-            if (WineserverRunning(prefix))
-                WineIsRunning(prefix);
-            return changes;
-        };
-        // Found first from the edited key's lines alone, to be written while the whole file is
-        // checked. A file whose key's lines are not understood is refused by the check at once,
-        // with the line it stops at, before anything is written.
-        std::vector<TextEdit> ahead;
+        std::vector<TextEdit> changes;
         try {
-            ahead = PlanValueUnchecked(file.text(), edit);
-        } catch (const FormatError &) {
-            ahead = plan();
-        }
-        const auto outcome = file.replace(ahead, check, [&] {
-            if (WineserverLockHeld(prefix))
-                WineIsRunning(prefix);
-        });
-        if (outcome == UserRegFile::Outcome::Replaced)
-            break;
-        if (attempt == kReadAttempts)
+            changes = PlanValue(file.text(), edit, PrefixArch(prefix));
+        } catch (const FormatError &error) {
             throw RegistryError(file.path().string() +
-                                " kept changing while it was read; close the game and every other "
-                                "Wine program in " +
-                                prefix.string() + ", then save again");
-    }
+                                " is not a registry file this program can edit safely (" +
+                                error.what() + "); nothing was changed");
+        }
 
-    // A wineserver that started in the last instant may have read the old file, and would
-    // write it back over ours.
-    if (WineserverRunning(prefix))
-        throw RegistryError(
-            "Wine started in " + prefix.string() +
-            " just as the value was saved and may undo it; close Wine and save again");
+        file.writeTemporary(NewContent(file.text(), changes));
+        file.syncTemporary();
+        if (WineserverRunning(prefix))
+            throw RegistryError("Wine is running in " + prefix.string() +
+                                "; close the game and every other Wine program there (or run "
+                                "\"wineserver -k\"), then save again");
+
+        if (file.swapIn() == UserRegFile::Outcome::ChangedMeanwhile) {
+            if (attempt == kReadAttempts)
+                throw RegistryError(file.path().string() +
+                                    " kept changing while it was read; close the game and every "
+                                    "other Wine program in " +
+                                    prefix.string() + ", then save again");
+            continue;
+        }
+        file.syncFolder();
+        if (WineserverRunning(prefix))
+            throw RegistryError(
+                "Wine started in " + prefix.string() +
+                " just as the value was saved and may undo it; close Wine and save again");
+        return;
+    }
 }
 
 } // namespace
@@ -112,7 +102,6 @@ bool Registry::OpenKey(std::string_view path, bool /*can_create: the file edit a
     key_.reset();
     try {
         auto key = std::make_unique<Key>();
-        key->prefix = FindPrefix();
         if (path.starts_with('\\'))
             path.remove_prefix(1);
         key->path = Utf8ToUtf16(path);
@@ -129,7 +118,7 @@ void Registry::WriteString(std::string_view name, std::string_view value)
     if (!key_)
         FailedToSet(name, open_failure_);
     try {
-        SaveValue(key_->prefix, {key_->path, Utf8ToUtf16(name), Utf8ToUtf16(value)});
+        SaveIntoUserReg({key_->path, Utf8ToUtf16(name), Utf8ToUtf16(value)});
     } catch (const std::exception &error) {
         FailedToSet(name, error.what());
     }
@@ -140,8 +129,8 @@ void Registry::WriteBinaryData(std::string_view name, std::span<const std::uint8
     if (!key_)
         FailedToSet(name, open_failure_);
     try {
-        SaveValue(key_->prefix, {key_->path, Utf8ToUtf16(name),
-                                 std::vector<std::uint8_t>(data.begin(), data.end())});
+        SaveIntoUserReg(
+            {key_->path, Utf8ToUtf16(name), std::vector<std::uint8_t>(data.begin(), data.end())});
     } catch (const std::exception &error) {
         FailedToSet(name, error.what());
     }

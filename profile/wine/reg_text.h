@@ -27,6 +27,18 @@ constexpr bool IsHexDigit(char c)
     return IsHexDigit(static_cast<char16_t>(static_cast<unsigned char>(c)));
 }
 
+// Whether `text` is one or more ASCII decimal digits, as a key's seconds are written.
+constexpr bool IsDecimal(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
 // Reads escaped text starting at line[pos] up to the first unescaped `close`, decoding it into
 // `out` when given, exactly as wineserver decodes it. Returns the position just past `close`, or
 // npos when the text is unterminated. `strict`, when given, tells whether every byte above 127

@@ -29,20 +29,12 @@ struct Section {
     std::size_t content_end = npos; // past the last line that belongs to it, line ending included
 };
 
-using Replacement = TextEdit;
-
 constexpr std::array<bool, 256> kHexDigit = [] {
     std::array<bool, 256> table{};
     for (int c = 0; c < 256; ++c)
         table[static_cast<std::size_t>(c)] = IsHexDigit(static_cast<char>(c));
     return table;
 }();
-
-bool IsDecimal(std::string_view text)
-{
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 bool IsHex(std::string_view text)
 {
@@ -62,42 +54,38 @@ public:
         AppendEscaped(key_text_, edit_.key, "[]");
     }
 
-    // Checks the whole file and finds the edited key and value; throws FormatError. With
-    // `whole_file` false, only finds them: the lines of other keys are skipped unread.
-    void Scan(bool whole_file = true);
+    // Checks the whole file and finds the edited key and value; throws FormatError.
+    void scan();
     // The changes that set the value, from what Scan found.
-    std::vector<Replacement> Plan() const;
+    std::vector<TextEdit> plan() const;
 
 private:
     // The next line without its line ending; false at the end of the file.
-    bool NextLine();
-    // Moves on to the next line that starts with '[', a key's header: the only line that can
-    // end a key, since no other line starts so (continued binary data is indented).
-    void SkipToNextKey();
+    bool nextLine();
     // Out of line and marked cold: the checks that call it run for every line.
-    [[noreturn, gnu::cold, gnu::noinline]] void Fail(std::string_view reason) const
+    [[noreturn, gnu::cold, gnu::noinline]] void fail(std::string_view reason) const
     {
         throw FormatError(line_no_, std::string(reason));
     }
 
-    void CheckOption();
-    void ReadSectionHeader();
+    void checkOption();
+    void readSectionHeader();
     // False when the key name `name`, as written in a section header, cannot be the edited key:
     // most names are told apart by their length or their first bytes, without decoding them.
-    bool MayBeTheKey(std::string_view name) const;
+    bool mayBeTheKey(std::string_view name) const;
     // Whether the current section's key lies above the edited one: asked of a link only, rare
     // enough to decode its name each time.
-    bool AboveTheKey();
-    void ReadValue();
-    void CheckStringData(std::size_t pos);
-    void CheckHexData(std::size_t pos);
+    bool aboveTheKey();
+    void readValue();
+    void checkStringData(std::size_t pos);
+    void checkHexData(std::size_t pos);
 
     // The value's line; an existing value keeps its name as written, in its own case, as
     // Windows keeps it when a value is set again.
-    std::string NewValueText(std::string_view name_part = {}) const;
+    std::string newValueText(std::string_view name_part = {}) const;
     // What ends the line that ends at `at` (the end of the file) so that more can follow.
-    std::string LineEndingAt(std::size_t at) const;
-    std::string Seconds() const;
+    std::string lineEndingAt(std::size_t at) const;
+    std::string seconds() const;
 
     std::string_view file_;
     const ValueEdit &edit_;
@@ -122,7 +110,7 @@ private:
     std::u16string scratch_;
 };
 
-bool Scanner::NextLine()
+bool Scanner::nextLine()
 {
     if (next_ >= file_.size())
         return false;
@@ -140,62 +128,38 @@ bool Scanner::NextLine()
     // Wine reads each line as a C string, so it would see less of this line than we do. Every
     // line before this one had none, so this one holds a NUL if it holds the file's first.
     if (first_nul_ < line_begin_ + line_.size())
-        Fail("a NUL byte, which Wine does not read past");
+        fail("a NUL byte, which Wine does not read past");
     return true;
 }
 
-void Scanner::SkipToNextKey()
-{
-    // A header shorter than the key's name and its brackets (extra separators only lengthen it),
-    // or whose first bytes tell it apart, cannot be the key's, so it is passed over too, unread.
-    const std::size_t shortest = edit_.key.size() + 2;
-    // `next_` starts a line, and the first line is the file's header, so at > 0. Headers lie
-    // hundreds of bytes apart, the distances memchr (which find calls) is made for.
-    for (std::size_t at = next_;; ++at) {
-        at = file_.find('[', at);
-        if (at == npos) {
-            next_ = file_.size();
-            return;
-        }
-        if (file_[at - 1] != '\n')
-            continue;
-        const std::size_t least_end = at + shortest;
-        if (least_end <= file_.size() && FindByte(file_.substr(0, least_end), '\n', at) == npos &&
-            !SurelyDifferent(file_.substr(at + 1, key_text_.size()), key_text_)) {
-            next_ = at;
-            return;
-        }
-    }
-}
-
-void Scanner::CheckOption()
+void Scanner::checkOption()
 {
     // Every key has its time, so that is tested first.
     if (line_.starts_with("#time=")) {
         if (!in_section_)
-            Fail("an option outside any key");
+            fail("an option outside any key");
         if (line_.size() > 6 + 16 || !IsHex(line_.substr(6)))
-            Fail("a malformed key time");
+            fail("a malformed key time");
         if (in_target_)
             sections_.back().time = {line_begin_, line_begin_ + line_.size()};
     } else if (line_.starts_with("#arch=")) {
         const std::string_view arch = line_.substr(6);
         if (arch != "win32" && arch != "win64")
-            Fail("unknown architecture \"" + std::string(arch) + "\"");
+            fail("unknown architecture \"" + std::string(arch) + "\"");
         if (!arch_.empty() && arch != arch_)
-            Fail("the file is for " + std::string(arch) + " but the prefix is " +
+            fail("the file is for " + std::string(arch) + " but the prefix is " +
                  std::string(arch_));
         return;
     } else if (!in_section_) {
-        Fail("an option outside any key");
+        fail("an option outside any key");
     } else if (line_.starts_with("#class=\"")) {
         if (EndOfEscaped(line_, 8, '"') != line_.size())
-            Fail("a malformed key class");
+            fail("a malformed key class");
     } else if (line_ != "#link") {
-        Fail("an unknown option");
-    } else if (in_target_ || AboveTheKey()) {
+        fail("an unknown option");
+    } else if (in_target_ || aboveTheKey()) {
         // Wine follows the link, so the game reads another key than this section's.
-        Fail("the key or one above it is a registry link (#link), which Wine follows elsewhere");
+        fail("the key or one above it is a registry link (#link), which Wine follows elsewhere");
     }
     // A new value goes after the key's options too: inserted between them and the header, it
     // would land where the "#time=" line is replaced.
@@ -203,30 +167,30 @@ void Scanner::CheckOption()
         sections_.back().content_end = line_end_;
 }
 
-void Scanner::ReadSectionHeader()
+void Scanner::readSectionHeader()
 {
     const std::size_t close = EndOfEscaped(line_, 1, ']');
     if (close == npos)
-        Fail("a key name without its closing ']'");
+        fail("a key name without its closing ']'");
     std::string_view rest = line_.substr(close);
     rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
     if (!rest.empty() && !IsDecimal(rest))
-        Fail("a malformed key time");
+        fail("a malformed key time");
     in_section_ = true;
     in_target_ = false;
     header_ = line_;
     bool strict = true;
-    if (MayBeTheKey(line_.substr(1, close - 2))) {
+    if (mayBeTheKey(line_.substr(1, close - 2))) {
         scratch_.clear();
         ParseEscaped(line_, 1, ']', &scratch_, &strict);
         in_target_ = PlaceOfKey(scratch_, edit_.key) == KeyPlace::Same;
     }
     // Wine takes this key for the edited one, but another reader of the same bytes may not.
     if (in_target_ && !strict)
-        Fail("the key's name holds bytes that are not UTF-8, which readers do not agree on");
+        fail("the key's name holds bytes that are not UTF-8, which readers do not agree on");
     // Wine reads it as the key, but older wineservers refuse such a name and drop its section.
     if (in_target_ && scratch_.starts_with(u'\\'))
-        Fail("the key's name starts with a backslash, which Wine versions do not read alike");
+        fail("the key's name starts with a backslash, which Wine versions do not read alike");
     if (in_target_) {
         Section section;
         section.header = {line_begin_, line_begin_ + line_.size()};
@@ -236,7 +200,7 @@ void Scanner::ReadSectionHeader()
     }
 }
 
-bool Scanner::MayBeTheKey(std::string_view name) const
+bool Scanner::mayBeTheKey(std::string_view name) const
 {
     // A decoded name is never longer than its text, each of its characters taking at least one
     // byte, nor shorter than the key when it is the key, extra separators only lengthening it;
@@ -247,20 +211,20 @@ bool Scanner::MayBeTheKey(std::string_view name) const
     return length == npos || length >= edit_.key.size();
 }
 
-bool Scanner::AboveTheKey()
+bool Scanner::aboveTheKey()
 {
     scratch_.clear();
     ParseEscaped(header_, 1, ']', &scratch_);
     return PlaceOfKey(scratch_, edit_.key) == KeyPlace::Above;
 }
 
-void Scanner::CheckStringData(std::size_t pos)
+void Scanner::checkStringData(std::size_t pos)
 {
     if (EndOfEscaped(line_, pos + 1, '"') != line_.size())
-        Fail("a malformed string");
+        fail("a malformed string");
 }
 
-void Scanner::CheckHexData(std::size_t pos)
+void Scanner::checkHexData(std::size_t pos)
 {
     // Bytes are two hex digits separated by commas; a line that ends in a backslash goes on in
     // the next, indented one.
@@ -282,26 +246,26 @@ void Scanner::CheckHexData(std::size_t pos)
             i += 3;
         while (i < data.size()) {
             if (i + 2 > data.size() || !IsHexDigit(data[i]) || !IsHexDigit(data[i + 1]))
-                Fail("malformed binary data");
+                fail("malformed binary data");
             i += 2;
             if (i < data.size()) {
                 if (data[i] != ',')
-                    Fail("malformed binary data");
+                    fail("malformed binary data");
                 ++i;
             }
         }
         if (!more)
             return;
-        if (!NextLine())
-            Fail("binary data cut off at the end of the file");
+        if (!nextLine())
+            fail("binary data cut off at the end of the file");
         pos = 0;
     }
 }
 
-void Scanner::ReadValue()
+void Scanner::readValue()
 {
     if (!in_section_)
-        Fail("a value outside any key");
+        fail("a value outside any key");
     const std::size_t begin = line_begin_;
     std::size_t pos = 1;
     bool is_target = false;
@@ -314,38 +278,38 @@ void Scanner::ReadValue()
             pos = EndOfEscaped(line_, 1, '"');
         }
         if (pos == npos)
-            Fail("a value name without its closing quote");
+            fail("a value name without its closing quote");
         is_target = in_target_ && NamesEqual(scratch_, edit_.name);
         if (is_target && !strict)
-            Fail("the value's name holds bytes that are not UTF-8, which readers do not agree on");
+            fail("the value's name holds bytes that are not UTF-8, which readers do not agree on");
     } else {
         is_target = in_target_ && edit_.name.empty();
     }
     if (pos >= line_.size() || line_[pos] != '=')
-        Fail("a value without '='");
+        fail("a value without '='");
     std::string_view data = line_.substr(++pos);
 
     if (data.starts_with('"')) {
-        CheckStringData(pos);
+        checkStringData(pos);
     } else if (data.starts_with("str:\"")) {
-        CheckStringData(pos + 4);
+        checkStringData(pos + 4);
     } else if (data.starts_with("str(")) {
         const std::size_t close = data.find("):\"");
         if (close == npos || !IsHex(data.substr(4, close - 4)))
-            Fail("a malformed string type");
-        CheckStringData(pos + close + 2);
+            fail("a malformed string type");
+        checkStringData(pos + close + 2);
     } else if (data.starts_with("dword:")) {
         if (!IsHex(data.substr(6)) || data.size() > 6 + 8)
-            Fail("a malformed dword");
+            fail("a malformed dword");
     } else if (data.starts_with("hex:")) {
-        CheckHexData(pos + 4);
+        checkHexData(pos + 4);
     } else if (data.starts_with("hex(")) {
         const std::size_t close = data.find("):");
         if (close == npos || !IsHex(data.substr(4, close - 4)))
-            Fail("a malformed binary type");
-        CheckHexData(pos + close + 2);
+            fail("a malformed binary type");
+        checkHexData(pos + close + 2);
     } else {
-        Fail("an unknown value type");
+        fail("an unknown value type");
     }
 
     if (in_target_)
@@ -357,14 +321,14 @@ void Scanner::ReadValue()
     }
 }
 
-std::string Scanner::Seconds() const
+std::string Scanner::seconds() const
 {
     const std::uint64_t ticks =
         edit_.filetime > kTicks1601To1970 ? edit_.filetime - kTicks1601To1970 : 0;
     return std::to_string(ticks / kTicksPerSecond);
 }
 
-std::string Scanner::NewValueText(std::string_view name_part) const
+std::string Scanner::newValueText(std::string_view name_part) const
 {
     std::string text(name_part);
     if (text.empty() && edit_.name.empty()) {
@@ -384,7 +348,7 @@ std::string Scanner::NewValueText(std::string_view name_part) const
     return text;
 }
 
-std::string Scanner::LineEndingAt(std::size_t at) const
+std::string Scanner::lineEndingAt(std::size_t at) const
 {
     if (file_[at - 1] == '\n')
         return "";
@@ -394,52 +358,46 @@ std::string Scanner::LineEndingAt(std::size_t at) const
     return std::string(eol_);
 }
 
-void Scanner::Scan(bool whole_file)
+void Scanner::scan()
 {
-    // Left at npos when only finding: nothing is then refused for a NUL.
-    if (whole_file)
-        first_nul_ = file_.find('\0');
-    if (!NextLine() || line_ != kHeader)
-        Fail("not a Wine registry file (the first line is not \"" + std::string(kHeader) + "\")");
+    first_nul_ = file_.find('\0');
+    if (!nextLine() || line_ != kHeader)
+        fail("not a Wine registry file (the first line is not \"" + std::string(kHeader) + "\")");
     // The first line's ending sets that of the lines added. A first line that is also the last
     // and ends in a lone CR becomes a CRLF line once anything follows it (LineEndingAt).
     const std::string_view first = file_.substr(0, line_end_);
     if (first.ends_with("\r\n") || first.ends_with('\r'))
         eol_ = "\r\n";
 
-    if (!whole_file)
-        SkipToNextKey();
-    while (NextLine()) {
+    while (nextLine()) {
         if (line_.empty() || line_.front() == ';')
             continue;
         switch (line_.front()) {
         case '[':
-            ReadSectionHeader();
-            if (!whole_file && !in_target_)
-                SkipToNextKey();
+            readSectionHeader();
             break;
         case '#':
-            CheckOption();
+            checkOption();
             break;
         case '"':
         case '@':
-            ReadValue();
+            readValue();
             break;
         default:
-            Fail("an unrecognised line");
+            fail("an unrecognised line");
         }
     }
 }
 
-std::vector<Replacement> Scanner::Plan() const
+std::vector<TextEdit> Scanner::plan() const
 {
-    const std::string value_text = NewValueText();
+    const std::string value_text = newValueText();
     const std::string eol(eol_);
     const std::string time_text = "#time=" + FileTimeHex(edit_.filetime);
-    std::vector<Replacement> edits;
+    std::vector<TextEdit> edits;
 
     const auto touch = [&](const Section &section) {
-        edits.push_back({section.path_end, section.header.end, " " + Seconds()});
+        edits.push_back({section.path_end, section.header.end, " " + seconds()});
         if (section.time.begin != npos)
             edits.push_back({section.time.begin, section.time.end, time_text});
         else
@@ -454,7 +412,7 @@ std::vector<Replacement> Scanner::Plan() const
                                         : old.ends_with('\r') ? "\r"
                                                               : "";
         const std::string text =
-            NewValueText(file_.substr(value_.begin, value_data_ - value_.begin));
+            newValueText(file_.substr(value_.begin, value_data_ - value_.begin));
         edits.push_back({value_.begin, value_.end, text + std::string(ending)});
         touch(sections_[value_section_]);
         if (value_section_ + 1 != sections_.size())
@@ -463,17 +421,17 @@ std::vector<Replacement> Scanner::Plan() const
         const Section &last = sections_.back();
         touch(last);
         // The section's last line may be the file's last, with no line ending of its own.
-        const std::string before = LineEndingAt(last.content_end);
+        const std::string before = lineEndingAt(last.content_end);
         edits.push_back({last.content_end, last.content_end, before + value_text + eol});
     } else {
-        std::string section = LineEndingAt(file_.size()) + eol + "[";
+        std::string section = lineEndingAt(file_.size()) + eol + "[";
         AppendEscaped(section, edit_.key, "[]");
-        section += "] " + Seconds() + eol + time_text + eol + value_text + eol;
+        section += "] " + seconds() + eol + time_text + eol + value_text + eol;
         edits.push_back({file_.size(), file_.size(), section});
     }
 
     std::stable_sort(edits.begin(), edits.end(),
-                     [](const Replacement &a, const Replacement &b) { return a.begin < b.begin; });
+                     [](const TextEdit &a, const TextEdit &b) { return a.begin < b.begin; });
     // The changes touch distinct lines of a file that Scan accepted, so an overlap is a fault
     // of this code, not of the file; it would copy part of the file twice.
     for (std::size_t i = 1; i < edits.size(); ++i) {
@@ -494,18 +452,11 @@ FormatError::FormatError(std::size_t line, const std::string &reason)
 std::vector<TextEdit> PlanValue(std::string_view file, const ValueEdit &edit, std::string_view arch)
 {
     Scanner scanner(file, edit, arch);
-    scanner.Scan();
-    return scanner.Plan();
+    scanner.scan();
+    return scanner.plan();
 }
 
-std::vector<TextEdit> PlanValueUnchecked(std::string_view file, const ValueEdit &edit)
-{
-    Scanner scanner(file, edit, {});
-    scanner.Scan(false);
-    return scanner.Plan();
-}
-
-std::string SetValue(std::string_view file, const ValueEdit &edit, std::string_view arch)
+std::string WithValueSet(std::string_view file, const ValueEdit &edit, std::string_view arch)
 {
     const std::vector<TextEdit> edits = PlanValue(file, edit, arch);
     std::string out;

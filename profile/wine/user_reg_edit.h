@@ -37,9 +37,9 @@ struct ValueEdit {
 // is checked first, and a file that is not entirely understood throws FormatError, so nothing is
 // ever written from a guess. `arch`, when not empty, is the prefix's "#arch=" value, which the
 // file must carry too or Wine would refuse to load it.
-std::string SetValue(std::string_view file, const ValueEdit &edit, std::string_view arch = {});
+std::string WithValueSet(std::string_view file, const ValueEdit &edit, std::string_view arch = {});
 
-// One change SetValue makes: bytes [begin, end) of the file become `text`.
+// One change WithValueSet makes: bytes [begin, end) of the file become `text`.
 struct TextEdit {
     std::size_t begin;
     std::size_t end;
@@ -48,20 +48,14 @@ struct TextEdit {
     bool operator==(const TextEdit &) const = default;
 };
 
-// The changes SetValue makes, in file order and not overlapping, without copying the file.
-// Throws FormatError as SetValue does.
+// The changes WithValueSet makes, in file order and not overlapping, without copying the file.
+// Throws FormatError as WithValueSet does.
 std::vector<TextEdit> PlanValue(std::string_view file, const ValueEdit &edit,
                                 std::string_view arch = {});
 
-// The changes PlanValue makes, found by reading only the lines of the edited key: a fraction of
-// the time, so that a save can write the new file while PlanValue checks the old one. The same
-// changes on every file PlanValue accepts; on any other, whatever they come to, or FormatError
-// (of a line number that may be wrong). So never written without PlanValue's word.
-std::vector<TextEdit> PlanValueUnchecked(std::string_view file, const ValueEdit &edit);
-
 // Hands `file` with `edits` (as PlanValue gives them) applied to `sink`, piece by piece in order,
-// each as a std::string_view. The one way a plan reaches its output, be it a string or the file
-// a save writes, so that every test of the edit tests what a save writes.
+// each as a std::string_view. The one way a plan reaches its output, be it a string or the pieces
+// of the file a save writes, so that every test of the edit tests what a save writes.
 template <class Sink>
 void ApplyEdits(std::string_view file, std::span<const TextEdit> edits, Sink &&sink)
 {

@@ -19,9 +19,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <future>
 #include <string_view>
-#include <system_error>
 
 namespace profile::wine {
 
@@ -80,38 +78,6 @@ void RemoveStaleTemporaries(const fs::path &target)
     }
 }
 
-// Removes the file at its path unless kept: the new file until it has become user.reg, or the
-// old one once it has been moved aside.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const fs::path &target)
-        : path_(target.parent_path() / (TemporaryStem(target) + std::string(kTemporaryRandom, 'X') +
-                                        std::string(kTemporaryEnd)))
-    {
-        std::string name = path_.string();
-        fd_ = UniqueFd(mkostemps(name.data(), static_cast<int>(kTemporaryEnd.size()), O_CLOEXEC));
-        if (!fd_)
-            Fail("cannot write in", target.parent_path(), errno);
-        path_ = name;
-    }
-    ~TemporaryFile()
-    {
-        if (!kept_)
-            unlink(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile &) = delete;
-    TemporaryFile &operator=(const TemporaryFile &) = delete;
-
-    int fd() const { return fd_.get(); }
-    const fs::path &path() const { return path_; }
-    void Keep() { kept_ = true; }
-
-private:
-    fs::path path_;
-    UniqueFd fd_;
-    bool kept_ = false;
-};
-
 void WriteAll(int fd, std::string_view text, const fs::path &path)
 {
     std::size_t written = 0;
@@ -164,11 +130,31 @@ bool Exchange(const fs::path &a, const fs::path &b)
 #endif
 }
 
-std::size_t SizeAfter(std::size_t size, const std::vector<TextEdit> &edits)
+std::size_t TotalSize(const std::vector<std::string_view> &pieces)
 {
-    for (const TextEdit &edit : edits)
-        size = size - (edit.end - edit.begin) + edit.text.size();
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces)
+        size += piece.size();
     return size;
+}
+
+// Writes `pieces` from byte `from` of their whole on, to `fd` at `offset`; the errno of a failure,
+// or 0.
+int WritePiecesAt(int fd, const std::vector<std::string_view> &pieces, std::size_t from,
+                  off_t offset)
+{
+    std::size_t at = 0;
+    for (const std::string_view piece : pieces) {
+        const std::size_t end = at + piece.size();
+        if (end > from) {
+            const std::size_t skip = from > at ? from - at : 0;
+            if (const int error = WriteAllAt(fd, piece.substr(skip), offset); error != 0)
+                return error;
+            offset += static_cast<off_t>(piece.size() - skip);
+        }
+        at = end;
+    }
+    return 0;
 }
 
 // Whether the file system writes every change to new blocks (copy-on-write), so that rewriting a
@@ -203,34 +189,14 @@ void ReclaimRemovedFiles(int fd)
 #endif
 }
 
-// fsync(2) of `fd` on a thread of its own, so that the caller can go on while the disk works: the
-// errno of its failure, or 0. The future waits for the sync when it goes, so the file is never
-// closed under it. Where no thread can be started, syncs before returning.
-std::future<int> SyncInBackground(int fd)
-{
-#ifdef SYNC_FILE_RANGE_WRITE
-    // The write-back started here, where the blocks are allocated and the writes queued at full
-    // speed, before the caller's work competes for the CPU: the thread then mostly waits.
-    (void)sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-    const auto sync = [fd] {
-        return fsync(fd) == 0 ? 0 : errno;
-    };
-    try {
-        return std::async(std::launch::async, sync);
-    } catch (const std::system_error &) {
-        std::promise<int> done;
-        done.set_value(sync());
-        return done.get_future();
-    }
-}
+} // namespace
 
 // A file size limit (ulimit -f) makes the kernel raise SIGXFSZ at it, whose default ends the
 // program in the middle of a write: a user.reg of two links would be left cut. Held back in the
 // saving thread, whatever its disposition, so that every caller of the store is safe: the write
 // fails with EFBIG instead, reported like any other failure, and the signals raised meanwhile are
 // taken and dropped before the thread's mask is put back.
-class FileSizeSignalHeld {
+class UserRegFile::FileSizeSignalHeld {
 public:
     FileSizeSignalHeld()
     {
@@ -257,9 +223,40 @@ private:
     bool held_ = false;
 };
 
-} // namespace
+// Removes the file at its path unless kept: the new file until it has become user.reg, or the
+// old one once it has been moved aside.
+class UserRegFile::Temporary {
+public:
+    explicit Temporary(const fs::path &target)
+        : path_(target.parent_path() / (TemporaryStem(target) + std::string(kTemporaryRandom, 'X') +
+                                        std::string(kTemporaryEnd)))
+    {
+        std::string name = path_.string();
+        fd_ = UniqueFd(mkostemps(name.data(), static_cast<int>(kTemporaryEnd.size()), O_CLOEXEC));
+        if (!fd_)
+            Fail("cannot write in", target.parent_path(), errno);
+        path_ = name;
+    }
+    ~Temporary()
+    {
+        if (!kept_)
+            unlink(path_.c_str());
+    }
+    Temporary(const Temporary &) = delete;
+    Temporary &operator=(const Temporary &) = delete;
+
+    int fd() const { return fd_.get(); }
+    const fs::path &path() const { return path_; }
+    void keep() { kept_ = true; }
+
+private:
+    fs::path path_;
+    UniqueFd fd_;
+    bool kept_ = false;
+};
 
 UserRegFile::UserRegFile(const fs::path &user_reg)
+    : signal_held_(std::make_unique<FileSizeSignalHeld>())
 {
     std::error_code error;
     path_ = fs::is_symlink(user_reg, error) ? fs::canonical(user_reg, error) : user_reg;
@@ -312,6 +309,8 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
         info_.st_size = -1;
 }
 
+UserRegFile::~UserRegFile() = default;
+
 bool UserRegFile::unchanged() const
 {
     struct stat now {};
@@ -319,88 +318,114 @@ bool UserRegFile::unchanged() const
            SameTime(now.st_ctim, info_.st_ctim);
 }
 
-UserRegFile::Outcome UserRegFile::replace(const std::vector<TextEdit> &ahead, const Check &check,
-                                          const std::function<void()> &before_replace)
+std::size_t UserRegFile::unchangedStart() const
 {
-    const FileSizeSignalHeld held;
-    // In place, nothing may be written before the check.
-    if (info_.st_nlink > 1)
-        return replaceInPlace(check(), before_replace);
-    return replaceByRename(ahead, check, before_replace);
+    std::size_t at = 0;
+    for (const std::string_view piece : pieces_) {
+        if (text().substr(at, piece.size()) != piece)
+            break;
+        at += piece.size();
+    }
+    return at;
 }
 
-UserRegFile::Outcome UserRegFile::replaceByRename(const std::vector<TextEdit> &ahead,
-                                                  const Check &check,
-                                                  const std::function<void()> &before_replace)
+void UserRegFile::writeTemporary(std::vector<std::string_view> pieces)
 {
+    pieces_ = std::move(pieces);
     // First, so that a disk filled by leftovers has room again for this save.
     RemoveStaleTemporaries(path_);
-    TemporaryFile temporary(path_);
-    const auto write = [&](const std::vector<TextEdit> &edits) {
-        ApplyEdits(text(), edits,
-                   [&](std::string_view piece) { WriteAll(temporary.fd(), piece, path_); });
-    };
-    write(ahead);
-    if (geteuid() == 0)
-        (void)fchown(temporary.fd(), info_.st_uid, info_.st_gid);
-    if (fchmod(temporary.fd(), info_.st_mode & 07777) != 0)
-        Fail("cannot set the mode of", temporary.path(), errno);
+    if (!rewritesInPlace()) {
+        temporary_ = std::make_unique<Temporary>(path_);
+        for (const std::string_view piece : pieces_)
+            WriteAll(temporary_->fd(), piece, path_);
+        if (geteuid() == 0)
+            (void)fchown(temporary_->fd(), info_.st_uid, info_.st_gid);
+        if (fchmod(temporary_->fd(), info_.st_mode & 07777) != 0)
+            Fail("cannot set the mode of", temporary_->path(), errno);
+        return;
+    }
 
-    // Checking the whole file takes about as long as the disk takes to sync the new one, so the
-    // one is done while the other waits. Nothing reaches user.reg before the check has passed.
-    std::vector<TextEdit> edits;
-    {
-        std::future<int> synced = SyncInBackground(temporary.fd());
-        edits = check(); // should it throw, `synced` is waited for before the file goes
-        if (const int error = synced.get(); error != 0)
+    // In place, a write past a file size limit stops part way, and so would putting the old
+    // bytes back.
+    const std::size_t new_size = TotalSize(pieces_);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        std::max(new_size, size_) > limit.rlim_cur)
+        Fail("cannot write", path_, EFBIG);
+
+    // The room is proven by writing the changed part, over as many blocks, to a file of its own
+    // beside user.reg, which is removed and its room made free again just before the rewrite. A
+    // full disk so stops the save before the first byte of user.reg changes; only another
+    // program taking that room in the instant between can still make the rewrite fail part way.
+    if (WritesGoToNewBlocks(fd_.get())) {
+        const std::size_t block =
+            info_.st_blksize > 0 ? static_cast<std::size_t>(info_.st_blksize) : 4096;
+        const std::size_t first = unchangedStart();
+        temporary_ = std::make_unique<Temporary>(path_);
+        if (const int error =
+                WritePiecesAt(temporary_->fd(), pieces_, first, static_cast<off_t>(first % block));
+            error != 0)
             Fail("cannot write", path_, error);
     }
-    if (edits != ahead) {
-        if (ftruncate(temporary.fd(), 0) != 0 || lseek(temporary.fd(), 0, SEEK_SET) != 0)
-            Fail("cannot write", temporary.path(), errno);
-        write(edits);
-        if (fsync(temporary.fd()) != 0)
-            Fail("cannot write", path_, errno);
+}
+
+void UserRegFile::syncTemporary()
+{
+    if (temporary_ && fsync(temporary_->fd()) != 0)
+        Fail("cannot write", path_, errno);
+    if (temporary_ && rewritesInPlace()) {
+        temporary_.reset();
+        ReclaimRemovedFiles(fd_.get());
     }
-    before_replace();
+}
+
+UserRegFile::Outcome UserRegFile::swapIn()
+{
     if (!unchanged())
         return Outcome::ChangedMeanwhile;
+    if (rewritesInPlace())
+        return rewriteInPlace();
 
     // Swapped rather than renamed over, so that what was moved aside can be checked: a file
-    // renamed into place in the instant since the check above comes back unharmed.
-    const bool swapped = Exchange(temporary.path(), path_);
+    // renamed into place in the instant since the look above comes back unharmed.
+    const bool swapped = Exchange(temporary_->path(), path_);
     if (!swapped && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         Fail("cannot replace", path_, errno);
     if (swapped) {
         struct stat aside {};
-        if (lstat(temporary.path().c_str(), &aside) != 0 || !SameContent(aside, info_)) {
-            if (!Exchange(temporary.path(), path_)) {
-                temporary.Keep();
+        if (lstat(temporary_->path().c_str(), &aside) != 0 || !SameContent(aside, info_)) {
+            if (!Exchange(temporary_->path(), path_)) {
+                temporary_->keep();
                 throw RegistryError(
                     "Wine saved " + path_.string() + " at the same moment; its " +
-                    "file is kept as " + temporary.path().string() +
+                    "file is kept as " + temporary_->path().string() +
                     ": close Wine, move that file back to user.reg, and save again");
             }
             return Outcome::ChangedMeanwhile;
         }
         // The old file is now at the temporary path, and goes with it.
     } else {
-        // A file system that cannot swap: the check above is as close as it gets.
-        if (rename(temporary.path().c_str(), path_.c_str()) != 0)
+        // A file system that cannot swap: the look above is as close as it gets.
+        if (rename(temporary_->path().c_str(), path_.c_str()) != 0)
             Fail("cannot replace", path_, errno);
-        temporary.Keep();
+        temporary_->keep();
     }
-
-    // The rename is only durable once the directory that records it is. The new file is in
-    // place by now, so a file system that cannot sync a directory is no reason to report failure.
-    const UniqueFd directory(open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory)
-        (void)fsync(directory.get());
+    swapped_ = true;
     return Outcome::Replaced;
 }
 
-UserRegFile::Outcome UserRegFile::replaceInPlace(const std::vector<TextEdit> &edits,
-                                                 const std::function<void()> &before_replace)
+void UserRegFile::syncFolder()
+{
+    // The new file is in place by now, so a file system that cannot sync a folder is no reason
+    // to report failure.
+    if (!swapped_)
+        return;
+    const UniqueFd folder(open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder)
+        (void)fsync(folder.get());
+}
+
+UserRegFile::Outcome UserRegFile::rewriteInPlace()
 {
     struct stat opened {};
     const UniqueFd fd = OpenRegularFile(path_, O_RDWR | O_NOFOLLOW, opened);
@@ -409,55 +434,7 @@ UserRegFile::Outcome UserRegFile::replaceInPlace(const std::vector<TextEdit> &ed
     if (!SameContent(opened, info_))
         return Outcome::ChangedMeanwhile;
 
-    // A write past a file size limit stops part way, and so would putting the old bytes back.
-    const std::size_t new_size = SizeAfter(size_, edits);
-    rlimit limit{};
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        std::max(new_size, size_) > limit.rlim_cur)
-        Fail("cannot write", path_, EFBIG);
-
-    // The bytes before the first change are on disk already. Writes the rest, the bytes from
-    // `origin` on going to the start of `to`; the errno of a failure, or 0.
-    const std::size_t first = edits.empty() ? size_ : edits.front().begin;
-    const auto write_changed = [&](int to, std::size_t origin) {
-        std::size_t at = 0;
-        int error = 0;
-        ApplyEdits(text(), edits, [&](std::string_view piece) {
-            const std::size_t end = at + piece.size();
-            if (error == 0 && end > first) {
-                const std::size_t skip = first > at ? first - at : 0;
-                error = WriteAllAt(to, piece.substr(skip), static_cast<off_t>(at + skip - origin));
-            }
-            at = end;
-        });
-        return error;
-    };
-
-    // Where every write goes to new blocks, overwriting needs free room as large as the changed
-    // part, and nothing reserves it: it is proven by writing that part, over as many blocks, to a
-    // file of its own beside user.reg, which is removed and its room made free again just before
-    // the rewrite. A full disk so stops the save before the first byte of user.reg changes; only
-    // another program taking that room in the instant between can still make the rewrite fail
-    // part way.
-    if (WritesGoToNewBlocks(fd.get())) {
-        RemoveStaleTemporaries(path_);
-        const std::size_t block =
-            opened.st_blksize > 0 ? static_cast<std::size_t>(opened.st_blksize) : 4096;
-        {
-            TemporaryFile room(path_);
-            int error = write_changed(room.fd(), first / block * block);
-            if (error == 0 && fsync(room.fd()) != 0)
-                error = errno;
-            if (error != 0)
-                Fail("cannot write", path_, error);
-        }
-        ReclaimRemovedFiles(fd.get());
-    }
-
-    before_replace();
-    if (!unchanged())
-        return Outcome::ChangedMeanwhile;
-
+    const std::size_t new_size = TotalSize(pieces_);
 #ifdef FALLOC_FL_KEEP_SIZE
     // Room for the growth, where the file system can promise it, so that a full disk stops the
     // save before its first byte rather than in the middle.
@@ -467,7 +444,9 @@ UserRegFile::Outcome UserRegFile::replaceInPlace(const std::vector<TextEdit> &ed
         Fail("cannot write", path_, errno);
 #endif
 
-    int error = write_changed(fd.get(), 0);
+    // The bytes before the first change are on disk already.
+    const std::size_t first = unchangedStart();
+    int error = WritePiecesAt(fd.get(), pieces_, first, static_cast<off_t>(first));
     if (error == 0 && ftruncate(fd.get(), static_cast<off_t>(new_size)) != 0)
         error = errno;
     if (error == 0 && fsync(fd.get()) != 0)

@@ -2,68 +2,83 @@
 
 #include "file_buffer.h"
 #include "unique_fd.h"
-#include "user_reg_edit.h"
 
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <functional>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace profile::wine {
 
 // A prefix's user.reg, held open and locked against our other writers from reading to
-// replacing, so that two saves at once never lose one another's value.
+// replacing, so that two saves at once never lose one another's value. It offers a save's steps
+// on the file, each called once and in this order: read (the constructor), writeTemporary,
+// syncTemporary, swapIn, syncFolder. It knows nothing of what the bytes mean.
+//
+// A file of one link is replaced by a new file written beside it: a kill at any moment leaves
+// either the old file or the new one. A file of more than one link is rewritten in place, as Wine
+// rewrites it, so that every link keeps seeing the same file; a kill in the middle of that write
+// can cut it, as it can Wine's own. Every step throws RegistryError; a file size limit fails like
+// any other write, and never raises SIGXFSZ.
 class UserRegFile {
 public:
-    // Resolves a symlinked user.reg to its target, which is the file that gets replaced, so the
-    // link stays a link. Refuses at once what is not a regular file (a FIFO would block the read
-    // for ever). Throws RegistryError.
+    // Opens, locks and reads the file. Resolves a symlinked user.reg to its target, which is the
+    // file that gets replaced, so the link stays a link. Refuses at once what is not a regular
+    // file (a FIFO would block the read for ever).
     explicit UserRegFile(const std::filesystem::path &user_reg);
+    ~UserRegFile();
+
+    UserRegFile(const UserRegFile &) = delete;
+    UserRegFile &operator=(const UserRegFile &) = delete;
 
     const std::filesystem::path &path() const { return path_; }
     std::string_view text() const { return {buffer_.data(), size_}; }
 
+    // The new content is `pieces` one after the other; they must stay valid until swapIn(). A
+    // file of one link gets it as a temporary file beside it, with the file's mode and owner. A
+    // file of more than one link gets nothing yet, but its room is made sure of: a file size
+    // limit is checked, and on a copy-on-write file system, where an overwrite needs free room
+    // that nothing reserves, the part that changes is written beside it over as many blocks.
+    void writeTemporary(std::vector<std::string_view> pieces);
+    // Syncs what writeTemporary wrote. The copy that proves the room goes again, and its room
+    // is made free for the rewrite.
+    void syncTemporary();
+
     enum class Outcome { Replaced, ChangedMeanwhile };
 
-    // What a save changes in text(): the edits that PlanValue gives, or throws.
-    using Check = std::function<std::vector<TextEdit>()>;
-
-    // Replaces the file with text() changed by the edits `check` returns, keeping its mode and
-    // owner. `ahead` is what they are expected to be (PlanValueUnchecked): a file of one link is
-    // written with those and synced while `check` runs, then written again should `check`
-    // differ. `before_replace` may throw to abandon the change, as may `check`.
-    //
-    // A file of one link gets a temporary file beside it, synced, swapped in for it at once and
-    // the directory synced: a kill at any moment leaves either the old file or the new one. A
-    // file of more than one link is rewritten in place, as Wine rewrites it, so that every link
-    // keeps seeing the same file; its room is taken first (on a copy-on-write file system, proven
-    // by writing the changed part beside it), and a failed write puts the old bytes back. A kill
-    // in the middle of that write can still leave it cut, as it can Wine's own. A file size
-    // limit is refused before the first byte, and never raises SIGXFSZ.
-    //
-    // Nothing is changed, and ChangedMeanwhile returned, when the file at path() is no longer the
-    // one read (a wineserver saved it on its way out while it was being read): the caller reads
-    // it again.
-    Outcome replace(const std::vector<TextEdit> &ahead, const Check &check,
-                    const std::function<void()> &before_replace);
+    // Puts the new content in the file's place, unless the file at path() is no longer the one
+    // read (a wineserver saved it on its way out meanwhile): then nothing is changed, and the
+    // caller reads it again. A file of one link is swapped with the temporary file, and what was
+    // moved aside checked to be the file read, else swapped back. A file of more than one link is
+    // rewritten from its first changed byte and synced; a write that fails puts the old bytes
+    // back.
+    Outcome swapIn();
+    // Syncs the folder, which makes the swap durable. Nothing for a file rewritten in place.
+    void syncFolder();
 
 private:
+    class Temporary;
+    class FileSizeSignalHeld;
+
+    bool rewritesInPlace() const { return info_.st_nlink > 1; }
     // Whether the file at path() is still the one read: the same device and inode, size,
     // modification and change times.
     bool unchanged() const;
-    Outcome replaceByRename(const std::vector<TextEdit> &ahead, const Check &check,
-                            const std::function<void()> &before_replace);
-    Outcome replaceInPlace(const std::vector<TextEdit> &edits,
-                           const std::function<void()> &before_replace);
+    // How many bytes at the start of the new content are those of text() already.
+    std::size_t unchangedStart() const;
+    Outcome rewriteInPlace();
 
+    std::unique_ptr<FileSizeSignalHeld> signal_held_; // first in, last out
     std::filesystem::path path_;
     UniqueFd fd_;
     struct stat info_ {};
     FileBuffer buffer_;
     std::size_t size_ = 0;
+    std::vector<std::string_view> pieces_;
+    std::unique_ptr<Temporary> temporary_;
+    bool swapped_ = false;
 };
 
 } // namespace profile::wine

@@ -151,10 +151,4 @@ bool WineserverRunning(const fs::path &prefix)
     return server && (LockHeldIn(prefix, *server) || ServerProcessRunning(server->name, prefix));
 }
 
-bool WineserverLockHeld(const fs::path &prefix)
-{
-    const std::optional<ServerDir> server = ServerDirOf(prefix);
-    return server && LockHeldIn(prefix, *server);
-}
-
 } // namespace profile::wine

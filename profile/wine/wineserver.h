@@ -15,8 +15,4 @@ namespace profile::wine {
 // which names where the directory is, is there but not a regular file.
 bool WineserverRunning(const std::filesystem::path &prefix);
 
-// The first signal alone, the lock: a few system calls, where the look through /proc takes one
-// for every process on the machine. Throws as WineserverRunning does.
-bool WineserverLockHeld(const std::filesystem::path &prefix);
-
 } // namespace profile::wine

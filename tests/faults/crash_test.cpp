@@ -102,7 +102,7 @@ TEST(Crash, AKillAtAnyMomentLeavesTheOldFileOrTheNewOne)
             // The new file is exactly the edit of the old one, at the time the save chose.
             const auto time = KeyTime(ReadFileValues(after), kPlayer0);
             ASSERT_TRUE(time) << "kill " << i << ": the player's key lost its time";
-            const std::string edited = profile::wine::SetValue(
+            const std::string edited = profile::wine::WithValueSet(
                 before, {kPlayer0, u"Name", profile::Utf8ToUtf16(name), *time}, "win64");
             ASSERT_TRUE(after == edited)
                 << "kill " << i << " left a file that is neither the old nor the new one: "

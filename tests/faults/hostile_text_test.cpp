@@ -21,14 +21,14 @@ constexpr int kValuesPerBatch = 2000;
 constexpr int kValuesPerKey = 100; // the edit rereads the whole text, so keys are built apart
 constexpr std::uint64_t kTime = 0x1dd91c920660c56;
 
-// The sections that SetValue makes for these values, one key per call, without the file's head.
+// The sections that WithValueSet makes for these values, one key per call, without the file's head.
 std::string Sections(const std::u16string &key,
                      const std::vector<std::pair<std::u16string, std::u16string>> &texts)
 {
     const std::string head = "WINE REGISTRY Version 2\n\n#arch=win64\n";
     std::string file = head;
     for (const auto &[name, data] : texts)
-        file = profile::wine::SetValue(file, {key, name, data, kTime}, "win64");
+        file = profile::wine::WithValueSet(file, {key, name, data, kTime}, "win64");
     return file.substr(head.size());
 }
 

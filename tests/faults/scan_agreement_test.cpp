@@ -1,7 +1,6 @@
 // The store's scan of user.reg against the plain one, on every file of the corpus, the golden
-// inputs and a large generated file: the same refusals, line and reason, and the same changes,
-// which the plan made ahead from the key's lines alone finds too; and its search for a byte
-// against string_view's.
+// inputs and a large generated file: the same refusals, line and reason, and the same changes;
+// and its search for a byte against string_view's.
 #include "fault_support.h"
 #include "file_bytes.h"
 #include "plain_user_reg_edit.h"
@@ -54,16 +53,9 @@ void ExpectSameScan(const std::string &name, const std::string &file)
 {
     for (const std::string_view arch : {"win64", ""}) {
         for (const ValueEdit &edit : kEdits) {
-            const std::string planned =
-                Run([&] { return profile::wine::PlanValue(file, edit, arch); });
-            EXPECT_EQ(planned, Run([&] { return oracle::PlainPlanValue(file, edit, arch); }))
+            EXPECT_EQ(Run([&] { return profile::wine::PlanValue(file, edit, arch); }),
+                      Run([&] { return oracle::PlainPlanValue(file, edit, arch); }))
                 << name << ", arch \"" << arch << "\"";
-            // What a save writes while the check runs, which is kept when the check agrees.
-            if (!planned.starts_with("refused: ")) {
-                EXPECT_EQ(Run([&] { return profile::wine::PlanValueUnchecked(file, edit); }),
-                          planned)
-                    << name << ", planned ahead";
-            }
         }
     }
 }

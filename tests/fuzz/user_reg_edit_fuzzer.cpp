@@ -61,13 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     std::string out;
     try {
-        out = profile::wine::SetValue(file, edit, arch);
+        out = profile::wine::WithValueSet(file, edit, arch);
     } catch (const profile::wine::FormatError &) {
         return 0; // refused: nothing is written
     }
 
     try {
-        if (profile::wine::SetValue(out, edit, arch) != out)
+        if (profile::wine::WithValueSet(out, edit, arch) != out)
             Broken("the same edit again changed the file");
     } catch (const profile::wine::FormatError &error) {
         std::fprintf(stderr, "%s\n", error.what());

@@ -1,6 +1,5 @@
 // libFuzzer target that holds the store's scan of user.reg to the plain one: on every input both
-// refuse with the same line and reason, or both plan the same changes, as does then the plan made
-// ahead from the edited key's lines alone.
+// refuse with the same line and reason, or both plan the same changes.
 //
 // Input: four bytes, as in the seeds, of which the first three choose the edit (key, value name,
 // data type and arch); the rest is the file.
@@ -78,15 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Print("store", fast);
         Print("plain", plain);
         std::abort();
-    }
-    // The plan a save writes ahead, from the key's lines alone, must be the checked one.
-    if (fast.refusal.empty()) {
-        const Outcome ahead = Run([&] { return profile::wine::PlanValueUnchecked(file, edit); });
-        if (!(ahead == fast)) {
-            Print("store", fast);
-            Print("ahead", ahead);
-            std::abort();
-        }
     }
     return 0;
 }

@@ -16,6 +16,7 @@ using profile::wine::AppendEscaped;
 using profile::wine::AppendHexData;
 using profile::wine::FileTimeHex;
 using profile::wine::FormatError;
+using profile::wine::IsDecimal;
 using profile::wine::KeyPlace;
 using profile::wine::NamesEqual;
 using profile::wine::PlaceOfKey;
@@ -42,8 +43,6 @@ struct Section {
     std::size_t content_end = npos; // past the last line that belongs to it, line ending included
 };
 
-using Replacement = TextEdit;
-
 constexpr bool IsHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -55,12 +54,6 @@ std::size_t PlainParseEscaped(std::string_view line, std::size_t pos, char close
 {
     std::u16string unused;
     return profile::wine::ParseEscaped(line, pos, close, out ? out : &unused, strict);
-}
-
-bool IsDecimal(std::string_view text)
-{
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool IsHex(std::string_view text)
@@ -80,7 +73,7 @@ public:
     // Checks the whole file and finds the edited key and value; throws FormatError.
     void Scan();
     // The changes that set the value, from what Scan found.
-    std::vector<Replacement> Plan() const;
+    std::vector<TextEdit> Plan() const;
 
 private:
     // The next line without its line ending; false at the end of the file.
@@ -359,12 +352,12 @@ void Scanner::Scan()
     }
 }
 
-std::vector<Replacement> Scanner::Plan() const
+std::vector<TextEdit> Scanner::Plan() const
 {
     const std::string value_text = NewValueText();
     const std::string eol(eol_);
     const std::string time_text = "#time=" + FileTimeHex(edit_.filetime);
-    std::vector<Replacement> edits;
+    std::vector<TextEdit> edits;
 
     const auto touch = [&](const Section &section) {
         edits.push_back({section.path_end, section.header.end, " " + Seconds()});
@@ -401,7 +394,7 @@ std::vector<Replacement> Scanner::Plan() const
     }
 
     std::stable_sort(edits.begin(), edits.end(),
-                     [](const Replacement &a, const Replacement &b) { return a.begin < b.begin; });
+                     [](const TextEdit &a, const TextEdit &b) { return a.begin < b.begin; });
     // The changes touch distinct lines of a file that Scan accepted, so an overlap is a fault
     // of this code, not of the file; it would copy part of the file twice.
     for (std::size_t i = 1; i < edits.size(); ++i) {

@@ -10,8 +10,8 @@
 namespace {
 
 using profile::wine::FormatError;
-using profile::wine::SetValue;
 using profile::wine::ValueEdit;
+using profile::wine::WithValueSet;
 
 const std::filesystem::path kGolden = FURNELLE_GOLDEN_DIR;
 const std::u16string kPlayer1 = u"Software\\Epic MegaGames\\Jazz Jackrabbit 2 Special "
@@ -35,7 +35,7 @@ TEST_P(UserRegEditGolden, ChangesOnlyTheValueAndItsKeyTimes)
     edit.filetime = kTime;
     const std::string input =
         furnelle::test::ReadFile(kGolden / (std::string(golden.name) + ".in.reg"));
-    const std::string output = SetValue(input, edit, "");
+    const std::string output = WithValueSet(input, edit, "");
     const auto expected = kGolden / (std::string(golden.name) + ".out.reg");
     if (std::getenv("FURNELLE_UPDATE_GOLDEN")) {
         furnelle::test::WriteFile(expected, output);
@@ -43,7 +43,7 @@ TEST_P(UserRegEditGolden, ChangesOnlyTheValueAndItsKeyTimes)
     }
     EXPECT_EQ(output, furnelle::test::ReadFile(expected));
     // Writing the same value again changes nothing more.
-    EXPECT_EQ(SetValue(output, edit, ""), output);
+    EXPECT_EQ(WithValueSet(output, edit, ""), output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,7 +75,7 @@ TEST_P(UserRegEditRefuses, AFileItDoesNotUnderstand)
 {
     const Refused &refused = GetParam();
     try {
-        SetValue(refused.file, {kPlayer1, u"Name", u"Jazz", kTime}, "win64");
+        WithValueSet(refused.file, {kPlayer1, u"Name", u"Jazz", kTime}, "win64");
         FAIL() << "edited a file with " << refused.why;
     } catch (const FormatError &error) {
         EXPECT_EQ(error.line(), refused.line) << error.what();
