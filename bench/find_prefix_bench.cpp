@@ -40,7 +40,7 @@ fs::path Find(const char *home)
 void Save(const char *prefix, int run)
 {
     setenv("WINEPREFIX", prefix, 1);
-    profile::SaveName({true, false, false, false}, run % 2 == 0 ? "Spaz" : "Lori");
+    profile::SaveName({true, false, false, false}, run % 2 == 0 ? u"Spaz" : u"Lori");
 }
 
 void PrintList(const char *name, const std::vector<double> &values)

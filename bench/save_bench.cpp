@@ -45,7 +45,7 @@ using Clock = std::chrono::steady_clock;
 // Two names in turn, so that every save really changes the file.
 void Save(int run)
 {
-    profile::SaveName({true, false, false, false}, run % 2 == 0 ? "Spaz" : "Lori");
+    profile::SaveName({true, false, false, false}, run % 2 == 0 ? u"Spaz" : u"Lori");
 }
 
 void Floor(const fs::path &prefix)

@@ -1,10 +1,12 @@
 #include "errors.h"
 
+#include "utf16.h"
+
 namespace profile {
 
-void FailedToSet(std::string_view name, const std::string &reason)
+void FailedToSet(std::u16string_view name, const std::string &reason)
 {
-    throw RegistryError("Failed to set data for '" + std::string(name) + "': " + reason);
+    throw RegistryError("Failed to set data for '" + Utf16ToUtf8(name) + "': " + reason);
 }
 
 } // namespace profile

@@ -22,6 +22,6 @@ public:
 
 // Throws the RegistryError saying that the value name could not be written, and why: one wording
 // for both backends.
-[[noreturn]] void FailedToSet(std::string_view name, const std::string &reason);
+[[noreturn]] void FailedToSet(std::u16string_view name, const std::string &reason);
 
 } // namespace profile

@@ -13,7 +13,13 @@ namespace profile {
 // The calls mirror the registry class the game's other tools use: OpenKey() reports failure
 // only through its result, which callers may ignore, because the write that follows then fails
 // with a RegistryError that names the value and says why. Each platform has its own backend
-// (registry_win32.cpp, registry_wine.cpp); texts are UTF-8.
+// (registry_win32.cpp, registry_wine.cpp).
+//
+// Texts are UTF-16, as the window's QString holds them and as both stores keep them: the Windows
+// registry's wide API takes them as they are, and so do Wine's registry and the escapes of its
+// user.reg, which name UTF-16 units. So a text is never converted on its way from a box to the
+// store, and none can be refused or changed for its encoding; only a value's name is turned into
+// UTF-8, for the message of a RegistryError.
 class Registry {
 public:
     Registry();
@@ -23,10 +29,10 @@ public:
     Registry &operator=(const Registry &) = delete;
 
     // path is absolute from HKEY_CURRENT_USER and may start with a backslash.
-    bool OpenKey(std::string_view path, bool can_create);
+    bool OpenKey(std::u16string_view path, bool can_create);
 
-    void WriteString(std::string_view name, std::string_view value);
-    void WriteBinaryData(std::string_view name, std::span<const std::uint8_t> data);
+    void WriteString(std::u16string_view name, std::u16string_view value);
+    void WriteBinaryData(std::u16string_view name, std::span<const std::uint8_t> data);
 
 private:
     class Key; // the backend's open key

@@ -7,7 +7,6 @@
 #include "win32/wide_text.h"
 
 #include <limits>
-#include <stdexcept>
 
 namespace profile {
 
@@ -22,25 +21,14 @@ public:
 
 namespace {
 
-DWORD ByteCount(std::size_t bytes)
+// RegSetValueExW with the value's name, and its failure in the store's words.
+void WriteValue(HKEY key, std::u16string_view name, DWORD type, const void *data, std::size_t bytes)
 {
     if (bytes > std::numeric_limits<DWORD>::max())
-        throw std::length_error("the data is too large for the registry");
-    return static_cast<DWORD>(bytes);
-}
-
-void SetValue(HKEY key, std::string_view name, DWORD type, const void *data, std::size_t bytes)
-{
-    std::wstring wide_name;
-    DWORD count = 0;
-    try {
-        wide_name = Wide(name);
-        count = ByteCount(bytes);
-    } catch (const std::exception &error) {
-        FailedToSet(name, error.what());
-    }
+        FailedToSet(name, "the data is too large for the registry");
     const LSTATUS status =
-        RegSetValueExW(key, wide_name.c_str(), 0, type, static_cast<const BYTE *>(data), count);
+        RegSetValueExW(key, Wide(name).c_str(), 0, type, static_cast<const BYTE *>(data),
+                       static_cast<DWORD>(bytes));
     if (status != ERROR_SUCCESS)
         FailedToSet(name, SystemMessage(static_cast<unsigned long>(status)));
 }
@@ -50,20 +38,14 @@ void SetValue(HKEY key, std::string_view name, DWORD type, const void *data, std
 Registry::Registry() = default;
 Registry::~Registry() = default;
 
-bool Registry::OpenKey(std::string_view path, bool can_create)
+bool Registry::OpenKey(std::u16string_view path, bool can_create)
 {
     key_.reset();
     open_failure_.clear();
-    std::wstring subkey;
-    try {
-        // A leading backslash means "from the root"; the API takes paths relative to a key.
-        if (path.starts_with('\\'))
-            path.remove_prefix(1);
-        subkey = Wide(path);
-    } catch (const std::exception &error) {
-        open_failure_ = error.what();
-        return false;
-    }
+    // A leading backslash means "from the root"; the API takes paths relative to a key.
+    if (path.starts_with(u'\\'))
+        path.remove_prefix(1);
+    const std::wstring subkey = Wide(path);
 
     auto key = std::make_unique<Key>();
     // RegCreateKeyExW makes every missing key along the path, so a first save on a machine
@@ -82,25 +64,20 @@ bool Registry::OpenKey(std::string_view path, bool can_create)
     return true;
 }
 
-void Registry::WriteString(std::string_view name, std::string_view value)
+void Registry::WriteString(std::u16string_view name, std::u16string_view value)
 {
     if (!key_)
         FailedToSet(name, open_failure_);
-    std::wstring text;
-    try {
-        text = Wide(value);
-    } catch (const std::exception &error) {
-        FailedToSet(name, error.what());
-    }
+    const std::wstring text = Wide(value);
     // REG_SZ carries its terminating zero, as readers that take the data as-is expect.
-    SetValue(key_->hkey.get(), name, REG_SZ, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    WriteValue(key_->hkey.get(), name, REG_SZ, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
 }
 
-void Registry::WriteBinaryData(std::string_view name, std::span<const std::uint8_t> data)
+void Registry::WriteBinaryData(std::u16string_view name, std::span<const std::uint8_t> data)
 {
     if (!key_)
         FailedToSet(name, open_failure_);
-    SetValue(key_->hkey.get(), name, REG_BINARY, data.data(), data.size());
+    WriteValue(key_->hkey.get(), name, REG_BINARY, data.data(), data.size());
 }
 
 } // namespace profile

@@ -2,7 +2,6 @@
 #include "registry.h"
 
 #include "errors.h"
-#include "utf16.h"
 #include "wine/prefix.h"
 #include "wine/reg_text.h"
 #include "wine/user_reg_edit.h"
@@ -68,6 +67,7 @@ void SaveIntoUserReg(ValueEdit edit)
                                 error.what() + "); nothing was changed");
         }
 
+        // A user.reg of more than one link takes the same steps, rewritten in place at the swap.
         file.writeTemporary(NewContent(file.text(), changes));
         file.syncTemporary();
         if (WineserverRunning(prefix))
@@ -97,40 +97,34 @@ void SaveIntoUserReg(ValueEdit edit)
 Registry::Registry() = default;
 Registry::~Registry() = default;
 
-bool Registry::OpenKey(std::string_view path, bool /*can_create: the file edit always creates*/)
+// The prefix and the file are found and opened by the write, which is where their failures are
+// reported in any case: so opening a key cannot fail here.
+bool Registry::OpenKey(std::u16string_view path, bool /*can_create: the file edit always creates*/)
 {
-    key_.reset();
-    try {
-        auto key = std::make_unique<Key>();
-        if (path.starts_with('\\'))
-            path.remove_prefix(1);
-        key->path = Utf8ToUtf16(path);
-        key_ = std::move(key);
-        return true;
-    } catch (const std::exception &error) {
-        open_failure_ = error.what();
-        return false;
-    }
+    if (path.starts_with(u'\\'))
+        path.remove_prefix(1);
+    key_ = std::make_unique<Key>(Key{std::u16string(path)});
+    return true;
 }
 
-void Registry::WriteString(std::string_view name, std::string_view value)
+void Registry::WriteString(std::u16string_view name, std::u16string_view value)
 {
     if (!key_)
         FailedToSet(name, open_failure_);
     try {
-        SaveIntoUserReg({key_->path, Utf8ToUtf16(name), Utf8ToUtf16(value)});
+        SaveIntoUserReg({key_->path, std::u16string(name), std::u16string(value)});
     } catch (const std::exception &error) {
         FailedToSet(name, error.what());
     }
 }
 
-void Registry::WriteBinaryData(std::string_view name, std::span<const std::uint8_t> data)
+void Registry::WriteBinaryData(std::u16string_view name, std::span<const std::uint8_t> data)
 {
     if (!key_)
         FailedToSet(name, open_failure_);
     try {
-        SaveIntoUserReg(
-            {key_->path, Utf8ToUtf16(name), std::vector<std::uint8_t>(data.begin(), data.end())});
+        SaveIntoUserReg({key_->path, std::u16string(name),
+                         std::vector<std::uint8_t>(data.begin(), data.end())});
     } catch (const std::exception &error) {
         FailedToSet(name, error.what());
     }

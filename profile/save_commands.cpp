@@ -28,7 +28,7 @@ template <class Write> void WriteForCheckedPlayers(const PlayerChecks &players, 
 // Each byte is the low 8 bits of its box's value, so 256 gives 0 and -1 gives 255. The bytes
 // follow the boxes' names, bo1 to bo4: Body, Armsling, Headband, Blaster. The window shows the
 // boxes in another order, Body, Headband, Blaster, Armsling from left to right.
-std::array<std::uint8_t, 4> FurRecord(const std::array<std::string, 4> &fur)
+std::array<std::uint8_t, 4> FurRecord(const std::array<std::u16string, 4> &fur)
 {
     std::array<std::uint8_t, 4> record{};
     for (std::size_t i = 0; i < record.size(); ++i)
@@ -38,13 +38,13 @@ std::array<std::uint8_t, 4> FurRecord(const std::array<std::string, 4> &fur)
 
 } // namespace
 
-void SaveName(const PlayerChecks &players, const std::string &name)
+void SaveName(const PlayerChecks &players, std::u16string_view name)
 {
     WriteForCheckedPlayers(players,
-                           [&](Registry &registry) { registry.WriteString("Name", name); });
+                           [&](Registry &registry) { registry.WriteString(u"Name", name); });
 }
 
-void SaveFur(const PlayerChecks &players, const std::array<std::string, 4> &fur)
+void SaveFur(const PlayerChecks &players, const std::array<std::u16string, 4> &fur)
 {
     // Converted before any key is opened, so that a bad box creates no key; but only when a
     // player is checked, since the boxes are read for each player written.
@@ -52,14 +52,14 @@ void SaveFur(const PlayerChecks &players, const std::array<std::string, 4> &fur)
         return;
     const std::array<std::uint8_t, 4> record = FurRecord(fur);
     WriteForCheckedPlayers(players,
-                           [&](Registry &registry) { registry.WriteBinaryData("Color", record); });
+                           [&](Registry &registry) { registry.WriteBinaryData(u"Color", record); });
 }
 
-void SaveServer(const std::string &server)
+void SaveServer(std::u16string_view server)
 {
     Registry registry;
     registry.OpenKey(kGameKey, true);
-    registry.WriteString("NetServerName", server);
+    registry.WriteString(u"NetServerName", server);
 }
 
 } // namespace profile

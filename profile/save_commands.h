@@ -2,20 +2,23 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace profile {
 
 // The checked states of the player buttons P0 to P3.
 using PlayerChecks = std::array<bool, 4>;
 
-// Writes "Name" for every checked player, the text exactly as typed (UTF-8).
-void SaveName(const PlayerChecks &players, const std::string &name);
+// The texts are the boxes' own, UTF-16 (registry.h says why).
+
+// Writes "Name" for every checked player, the text exactly as typed.
+void SaveName(const PlayerChecks &players, std::u16string_view name);
 
 // Writes the 4-byte "Color" record for every checked player from the fur boxes bo1 to bo4.
 // Throws ConversionError, before anything is opened, when a box does not hold an integer.
-void SaveFur(const PlayerChecks &players, const std::array<std::string, 4> &fur);
+void SaveFur(const PlayerChecks &players, const std::array<std::u16string, 4> &fur);
 
 // Writes "NetServerName" in the game key, whichever player is checked.
-void SaveServer(const std::string &server);
+void SaveServer(std::u16string_view server);
 
 } // namespace profile

@@ -1,6 +1,7 @@
 #include "str_to_int.h"
 
 #include "errors.h"
+#include "utf16.h"
 
 #include <charconv>
 #include <limits>
@@ -10,21 +11,21 @@ namespace profile {
 
 namespace {
 
-bool IsBlank(char c)
+bool IsBlank(char16_t c)
 {
     return c == ' ' || c == '\t';
 }
 
-[[noreturn]] void Fail(std::string_view text)
+[[noreturn]] void Fail(std::u16string_view text)
 {
-    throw ConversionError("'" + std::string(text) + "' is not a valid integer value");
+    throw ConversionError("'" + Utf16ToUtf8(text) + "' is not a valid integer value");
 }
 
 } // namespace
 
-std::int32_t StrToInt(std::string_view text)
+std::int32_t StrToInt(std::u16string_view text)
 {
-    std::string_view rest = text;
+    std::u16string_view rest = text;
     while (!rest.empty() && IsBlank(rest.front()))
         rest.remove_prefix(1);
     while (!rest.empty() && IsBlank(rest.back()))
@@ -37,19 +38,26 @@ std::int32_t StrToInt(std::string_view text)
     }
 
     int base = 10;
-    if (rest.starts_with('$')) {
+    if (rest.starts_with(u'$')) {
         base = 16;
         rest.remove_prefix(1);
-    } else if (rest.starts_with("0x") || rest.starts_with("0X")) {
+    } else if (rest.starts_with(u"0x") || rest.starts_with(u"0X")) {
         base = 16;
         rest.remove_prefix(2);
     }
 
-    // from_chars would accept a second sign or stop early; insist on digits only, to the end.
+    // Digits are ASCII, so a text with any other unit is no number; from_chars would accept a
+    // second sign or stop early, so insist on digits only, to the end.
+    std::string digits;
+    for (const char16_t c : rest) {
+        if (c >= 0x80)
+            Fail(text);
+        digits.push_back(static_cast<char>(c));
+    }
     std::int64_t magnitude = 0;
-    const char *end = rest.data() + rest.size();
-    const auto [ptr, ec] = std::from_chars(rest.data(), end, magnitude, base);
-    if (rest.empty() || rest.front() == '-' || rest.front() == '+' || ec != std::errc() ||
+    const char *end = digits.data() + digits.size();
+    const auto [ptr, ec] = std::from_chars(digits.data(), end, magnitude, base);
+    if (digits.empty() || digits.front() == '-' || digits.front() == '+' || ec != std::errc() ||
         ptr != end)
         Fail(text);
 

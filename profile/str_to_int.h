@@ -11,6 +11,6 @@ namespace profile {
 // decimal digits or a "$" or "0x"/"0X" followed by hexadecimal digits, as players of the game
 // know them from other settings tools. Anything else, an empty text included, and any value
 // outside the signed 32-bit range throws ConversionError: "'abc' is not a valid integer value".
-std::int32_t StrToInt(std::string_view text);
+std::int32_t StrToInt(std::u16string_view text);
 
 } // namespace profile

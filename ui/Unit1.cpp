@@ -82,19 +82,19 @@ profile::PlayerChecks CheckedPlayers(const Ui::TForm1 &ui)
 
 void TForm1::Button3Click(QObject * /*sender*/)
 {
-    profile::SaveName(CheckedPlayers(*ui), ui->Edit1->text().toStdString());
+    profile::SaveName(CheckedPlayers(*ui), ui->Edit1->text().toStdU16String());
 }
 
 void TForm1::Button2Click(QObject * /*sender*/)
 {
     profile::SaveFur(CheckedPlayers(*ui),
-                     {ui->bo1->text().toStdString(), ui->bo2->text().toStdString(),
-                      ui->bo3->text().toStdString(), ui->bo4->text().toStdString()});
+                     {ui->bo1->text().toStdU16String(), ui->bo2->text().toStdU16String(),
+                      ui->bo3->text().toStdU16String(), ui->bo4->text().toStdU16String()});
 }
 
 void TForm1::Button1Click(QObject * /*sender*/)
 {
-    profile::SaveServer(ui->Edit6->text().toStdString());
+    profile::SaveServer(ui->Edit6->text().toStdU16String());
 }
 
 void TForm1::V2Click(QObject * /*sender*/)

@@ -7,11 +7,17 @@
 
 namespace profile::win32 {
 
-// The wide-character API wants UTF-16 as wchar_t, which is 16 bits wide on Windows.
+// The wide-character API wants UTF-16 as wchar_t, which is 16 bits wide on Windows: the same
+// units, copied.
+inline std::wstring Wide(std::u16string_view utf16)
+{
+    return std::wstring(utf16.begin(), utf16.end());
+}
+
+// For the test helpers, which spell their keys in UTF-8.
 inline std::wstring Wide(std::string_view utf8)
 {
-    const std::u16string utf16 = Utf8ToUtf16(utf8);
-    return std::wstring(utf16.begin(), utf16.end());
+    return Wide(Utf8ToUtf16(utf8));
 }
 
 inline std::string Narrow(std::wstring_view wide)

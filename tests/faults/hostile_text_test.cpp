@@ -91,15 +91,15 @@ TEST(HostileTexts, ThroughTheSaveCommandsComeBackExactlyFromWine)
     for (int round = 0; round < kRounds; ++round) {
         last.clear();
         for (int player = 0; player < 4; ++player) {
-            const std::string name = Utf16ToUtf8(texts.Next(false));
+            const std::u16string name = texts.Next(false);
             profile::PlayerChecks checks{};
             checks[static_cast<std::size_t>(player)] = true;
             profile::SaveName(checks, name);
-            last.push_back({PlayerKey(player), "Name", ExportedString(name)});
+            last.push_back({PlayerKey(player), "Name", ExportedString(Utf16ToUtf8(name))});
         }
-        const std::string server = Utf16ToUtf8(texts.Next(false));
+        const std::u16string server = texts.Next(false);
         profile::SaveServer(server);
-        last.push_back({kGame, "NetServerName", ExportedString(server)});
+        last.push_back({kGame, "NetServerName", ExportedString(Utf16ToUtf8(server))});
 
         const RegKeys keys = prefix.exportKey("HKCU\\Software\\Epic MegaGames");
         for (const ExportedValue &value : last) {

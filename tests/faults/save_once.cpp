@@ -11,6 +11,7 @@
 // the save starts. --repeat saves N times, with "{i}" in the texts replaced by 1 to N. A failure
 // prints its message and exits with 1.
 #include "save_commands.h"
+#include "utf16.h"
 
 #include <unistd.h>
 
@@ -21,6 +22,8 @@
 #include <vector>
 
 namespace {
+
+using profile::Utf8ToUtf16;
 
 std::string WithCounter(std::string text, int counter)
 {
@@ -40,11 +43,12 @@ void SaveOnce(const std::vector<std::string> &args)
 {
     const std::string &command = args.at(0);
     if (command == "name") {
-        profile::SaveName(OnePlayer(args.at(1)), args.at(2));
+        profile::SaveName(OnePlayer(args.at(1)), Utf8ToUtf16(args.at(2)));
     } else if (command == "server") {
-        profile::SaveServer(args.at(1));
+        profile::SaveServer(Utf8ToUtf16(args.at(1)));
     } else if (command == "fur") {
-        profile::SaveFur(OnePlayer(args.at(1)), {args.at(2), args.at(3), args.at(4), args.at(5)});
+        profile::SaveFur(OnePlayer(args.at(1)), {Utf8ToUtf16(args.at(2)), Utf8ToUtf16(args.at(3)),
+                                                 Utf8ToUtf16(args.at(4)), Utf8ToUtf16(args.at(5))});
     } else {
         throw std::invalid_argument("unknown command " + command);
     }

@@ -187,7 +187,7 @@ TEST_P(GamePrefix, SavesWhereTheGameIsAndNowhereElse)
             GTEST_SKIP() << "this process reads folders of mode 000 even without "
                             "CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH";
         try {
-            profile::SaveServer("example.org");
+            profile::SaveServer(u"example.org");
         } catch (const profile::RegistryError &error) {
             refusal = error.what();
         }

@@ -79,34 +79,34 @@ TEST_F(Win32Registry, ValuesHaveTheTypeAndTheExactBytesTheGameReads)
     } cases[] = {
         {"a name, UTF-16 with its terminating zero",
          [] {
-             profile::SaveName({true, false, false, false}, "J|a\xC3\xA4\xF0\x9F\x90\x87");
+             profile::SaveName({true, false, false, false}, u"J|a\u00e4\U0001F407");
          },
          kVersion + L"\\Player0",
          L"Name",
          {REG_SZ, "J\0|\0a\0\xE4\0\x3D\xD8\x07\xDC\0\0"s}},
         {"an empty name, the terminating zero alone",
          [] {
-             profile::SaveName({false, true, false, false}, "");
+             profile::SaveName({false, true, false, false}, u"");
          },
          kVersion + L"\\Player1",
          L"Name",
          {REG_SZ, "\0\0"s}},
         {"a fur record, four bytes and no more",
          [] {
-             profile::SaveFur({false, false, true, false}, {"12", "34", "56", "78"});
+             profile::SaveFur({false, false, true, false}, {u"12", u"34", u"56", u"78"});
          },
          kVersion + L"\\Player2",
          L"Color",
          {REG_BINARY, "\x0c\x22\x38\x4e"}},
         {"four zero bytes, not an empty value",
          [] {
-             profile::SaveFur({false, false, false, true}, {"0", "0", "0", "0"});
+             profile::SaveFur({false, false, false, true}, {u"0", u"0", u"0", u"0"});
          },
          kVersion + L"\\Player3",
          L"Color",
          {REG_BINARY, "\0\0\0\0"s}},
         {"the server name",
-         [] { profile::SaveServer("a.b"); },
+         [] { profile::SaveServer(u"a.b"); },
          L"Software\\Epic MegaGames\\Game",
          L"NetServerName",
          {REG_SZ, "a\0.\0b\0\0\0"s}},
@@ -125,8 +125,8 @@ TEST_F(Win32Registry, RefusalsNameTheValueAndGiveWindowsOwnReason)
                               REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, volatile_parent.out(),
                               nullptr),
               ERROR_SUCCESS);
-    const std::string long_key(300, 'k');      // key names stop at 255 characters
-    const std::string long_value(16'384, 'v'); // value names at 16,383
+    const std::u16string long_key(300, u'k');      // key names stop at 255 characters
+    const std::u16string long_value(16'384, u'v'); // value names at 16,383
 
     const struct {
         const char *what;
@@ -135,30 +135,31 @@ TEST_F(Win32Registry, RefusalsNameTheValueAndGiveWindowsOwnReason)
     } cases[] = {
         {"name under a volatile key",
          [] {
-             profile::SaveName({true, false, false, false}, "Jazz");
+             profile::SaveName({true, false, false, false}, u"Jazz");
          },
          "Failed to set data for 'Name': " + SystemMessage(ERROR_CHILD_MUST_BE_VOLATILE)},
         {"fur under a volatile key",
          [] {
-             profile::SaveFur({false, true, false, false}, {"1", "2", "3", "4"});
+             profile::SaveFur({false, true, false, false}, {u"1", u"2", u"3", u"4"});
          },
          "Failed to set data for 'Color': " + SystemMessage(ERROR_CHILD_MUST_BE_VOLATILE)},
-        {"server under a volatile key", [] { profile::SaveServer("example.org"); },
+        {"server under a volatile key", [] { profile::SaveServer(u"example.org"); },
          "Failed to set data for 'NetServerName': " + SystemMessage(ERROR_CHILD_MUST_BE_VOLATILE)},
         {"a key name that is too long",
          [&] {
              profile::Registry registry;
-             EXPECT_FALSE(registry.OpenKey("\\Software\\" + long_key, true));
-             registry.WriteString("Name", "Jazz");
+             EXPECT_FALSE(registry.OpenKey(u"\\Software\\" + long_key, true));
+             registry.WriteString(u"Name", u"Jazz");
          },
          "Failed to set data for 'Name': " + SystemMessage(ERROR_INVALID_PARAMETER)},
         {"a value name that is too long, in a key that opened",
          [&] {
              profile::Registry registry;
-             EXPECT_TRUE(registry.OpenKey("\\Software\\Epic MegaGames", true));
+             EXPECT_TRUE(registry.OpenKey(u"\\Software\\Epic MegaGames", true));
              registry.WriteBinaryData(long_value, std::array<std::uint8_t, 1>{7});
          },
-         "Failed to set data for '" + long_value + "': " + SystemMessage(ERROR_INVALID_PARAMETER)},
+         "Failed to set data for '" + std::string(long_value.size(), 'v') +
+             "': " + SystemMessage(ERROR_INVALID_PARAMETER)},
     };
     for (const auto &c : cases) {
         try {

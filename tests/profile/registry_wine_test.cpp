@@ -23,7 +23,7 @@ TEST_F(WinePrefixRegistry, RefusesWhileWineRunsAndLeavesTheFileAlone)
     const std::string original = prefix.readUserReg();
     prefix.startWineserver();
     try {
-        profile::SaveName({true, false, false, false}, "Jazz");
+        profile::SaveName({true, false, false, false}, u"Jazz");
         ADD_FAILURE() << "saved while Wine was running";
     } catch (const profile::RegistryError &error) {
         EXPECT_EQ(std::string(error.what())
@@ -49,7 +49,7 @@ TEST_F(WinePrefixRegistry, ReportsAFileItCannotReadAndLeavesItAlone)
     for (const std::string &text : cases) {
         prefix.writeUserReg(text);
         try {
-            profile::SaveServer("example.org");
+            profile::SaveServer(u"example.org");
             ADD_FAILURE() << "edited a file it cannot read";
         } catch (const profile::RegistryError &error) {
             EXPECT_NE(std::string(error.what())
@@ -68,7 +68,7 @@ TEST(SaveCommandsWithoutPrefix, SayWhereThePrefixShouldBeAndCreateNothing)
     const auto missing = scratch.path() / "nowhere";
     setenv("WINEPREFIX", missing.c_str(), 1);
     try {
-        profile::SaveServer("example.org");
+        profile::SaveServer(u"example.org");
         ADD_FAILURE() << "saved without a prefix";
     } catch (const profile::RegistryError &error) {
         EXPECT_EQ(std::string(error.what()),
@@ -81,7 +81,7 @@ TEST(SaveCommandsWithoutPrefix, SayWhereThePrefixShouldBeAndCreateNothing)
     const auto empty = scratch.path() / "empty";
     std::filesystem::create_directory(empty);
     setenv("WINEPREFIX", empty.c_str(), 1);
-    EXPECT_THROW(profile::SaveName({true, false, false, false}, "Jazz"), profile::RegistryError);
+    EXPECT_THROW(profile::SaveName({true, false, false, false}, u"Jazz"), profile::RegistryError);
     EXPECT_TRUE(std::filesystem::is_empty(empty));
 }
 

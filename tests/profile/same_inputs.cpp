@@ -10,21 +10,20 @@ void SaveTheSameInputs()
     using profile::SaveName;
     using profile::SaveServer;
 
-    SaveName({true, false, false, false}, "first, then replaced");
-    SaveName({true, false, false, false}, "KEL||VOR ||ZU");
-    SaveName({false, true, false, false}, "say \"hi\" C:\\path\\ |end\\ [x] ;y");
-    SaveName({false, false, true, false}, "");
-    SaveName({false, false, false, true},
-             "J\xC3\xA4zz \xE2\x9C\x93 \xF0\x9F\x90\x87 \\x41 \\\\x00e9\xC3\xA9"
-             "0 tab\there\r\n\x01\x1b\x7f");
+    SaveName({true, false, false, false}, u"first, then replaced");
+    SaveName({true, false, false, false}, u"KEL||VOR ||ZU");
+    SaveName({false, true, false, false}, u"say \"hi\" C:\\path\\ |end\\ [x] ;y");
+    SaveName({false, false, true, false}, u"");
+    SaveName({false, false, false, true}, u"J\u00e4zz \u2713 \U0001F407 \\x41 \\\\x00e9\u00e9"
+                                          u"0 tab\there\r\n\x01\x1b\x7f");
 
-    SaveFur({true, false, false, false}, {"256", "-1", "300", "95"});
-    SaveFur({false, true, false, false}, {"12", "34", "56", "78"});
-    SaveFur({false, false, true, false}, {"0", "0", "0", "0"});
-    SaveFur({false, false, false, true}, {" 7", "$10", "-2147483648", "2147483647"});
+    SaveFur({true, false, false, false}, {u"256", u"-1", u"300", u"95"});
+    SaveFur({false, true, false, false}, {u"12", u"34", u"56", u"78"});
+    SaveFur({false, false, true, false}, {u"0", u"0", u"0", u"0"});
+    SaveFur({false, false, false, true}, {u" 7", u"$10", u"-2147483648", u"2147483647"});
 
-    SaveServer("example.org");
-    SaveServer("");
+    SaveServer(u"example.org");
+    SaveServer(u"");
 }
 
 } // namespace furnelle::test

@@ -5,6 +5,7 @@
 #include "reg_changes.h"
 #include "registry_under_test.h"
 #include "save_commands.h"
+#include "utf16.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST_F(SaveCommands, FurWritesTheFourBytesForTheCheckedPlayerAndNothingElse)
         before = std::move(again);
     }
 
-    profile::SaveFur({false, true, false, false}, {"12", "34", "56", "78"});
+    profile::SaveFur({false, true, false, false}, {u"12", u"34", u"56", u"78"});
 
     const RegKeys after = registry.exportKey("HKCU");
     EXPECT_EQ(OtherChanges(before, after, {{Player(1), "Color", "hex:0c,22,38,4e"}}), "");
@@ -51,9 +52,9 @@ TEST_F(SaveCommands, FurWritesTheFourBytesForTheCheckedPlayerAndNothingElse)
 
 TEST_F(SaveCommands, FurBytesAreTheLowEightBitsOfEachBox)
 {
-    profile::SaveFur({true, false, false, false}, {"0", "0", "0", "0"});
-    profile::SaveFur({false, false, true, false}, {"256", "-1", "300", "95"});
-    profile::SaveFur({false, false, false, true}, {" 7", "$10", "-2147483648", "2147483647"});
+    profile::SaveFur({true, false, false, false}, {u"0", u"0", u"0", u"0"});
+    profile::SaveFur({false, false, true, false}, {u"256", u"-1", u"300", u"95"});
+    profile::SaveFur({false, false, false, true}, {u" 7", u"$10", u"-2147483648", u"2147483647"});
 
     const RegKeys keys = ExportEpic();
     EXPECT_EQ(keys.at(Player(0)).at("Color"), "hex:00,00,00,00");
@@ -65,13 +66,13 @@ TEST_F(SaveCommands, BadFurBoxWritesNothingAndCreatesNoKey)
 {
     const std::string original = registry.snapshot();
     const struct {
-        std::array<std::string, 4> boxes;
+        std::array<std::u16string, 4> boxes;
         std::string message;
     } cases[] = {
-        {{"x", "1", "2", "3"}, "'x' is not a valid integer value"},
-        {{"1", "2", "", "3"}, "'' is not a valid integer value"},
-        {{"1", "2", "3", "2147483648"}, "'2147483648' is not a valid integer value"},
-        {{"12abc", "2", "3", "4"}, "'12abc' is not a valid integer value"},
+        {{u"x", u"1", u"2", u"3"}, "'x' is not a valid integer value"},
+        {{u"1", u"2", u"", u"3"}, "'' is not a valid integer value"},
+        {{u"1", u"2", u"3", u"2147483648"}, "'2147483648' is not a valid integer value"},
+        {{u"12abc", u"2", u"3", u"4"}, "'12abc' is not a valid integer value"},
     };
     for (const auto &c : cases) {
         try {
@@ -83,18 +84,18 @@ TEST_F(SaveCommands, BadFurBoxWritesNothingAndCreatesNoKey)
         EXPECT_EQ(registry.snapshot(), original) << c.message;
     }
     // With no player checked there is nothing to write, so the boxes are never read.
-    EXPECT_NO_THROW(profile::SaveFur({false, false, false, false}, {"x", "", "1", "2"}));
+    EXPECT_NO_THROW(profile::SaveFur({false, false, false, false}, {u"x", u"", u"1", u"2"}));
     EXPECT_EQ(registry.snapshot(), original);
 }
 
 TEST_F(SaveCommands, NamesAreStoredExactlyAsTyped)
 {
-    const std::string names[] = {
-        "KEL||VOR ||ZU",
-        "say \"hi\" C:\\path\\ |end\\",
-        "",
-        "J\xC3\xA4zz \xE2\x9C\x93 \xF0\x9F\x90\x87 \\x41 \\\\x00e9\xC3\xA9"
-        "0",
+    const std::u16string names[] = {
+        u"KEL||VOR ||ZU",
+        u"say \"hi\" C:\\path\\ |end\\",
+        u"",
+        u"J\u00e4zz \u2713 \U0001F407 \\x41 \\\\x00e9\u00e9"
+        u"0",
     };
     for (int player = 0; player < 4; ++player) {
         std::array<bool, 4> checks{};
@@ -105,38 +106,8 @@ TEST_F(SaveCommands, NamesAreStoredExactlyAsTyped)
     const RegKeys keys = ExportEpic();
     for (int player = 0; player < 4; ++player) {
         const std::string &data = keys.at(Player(player)).at("Name");
-        EXPECT_EQ(RegExportString(data), names[player]) << data;
+        EXPECT_EQ(RegExportString(data), profile::Utf16ToUtf8(names[player])) << data;
     }
-}
-
-TEST_F(SaveCommands, TextThatIsNotUtf8IsRefusedAndNothingIsSet)
-{
-    const std::string texts[] = {
-        "J\xC3",            // cut short
-        "\xC0\xAF",         // overlong '/'
-        "\xED\xA0\x80",     // a surrogate
-        "\xF4\x90\x80\x80", // past U+10FFFF
-        "\xE4zz",           // Latin-1, not UTF-8
-    };
-    for (const std::string &text : texts) {
-        try {
-            profile::SaveName({false, false, true, false}, text);
-            ADD_FAILURE() << "no error for a name that is not UTF-8";
-        } catch (const profile::RegistryError &error) {
-            EXPECT_EQ(std::string(error.what()),
-                      "Failed to set data for 'Name': the text is not valid UTF-8");
-        }
-        try {
-            profile::SaveServer(text);
-            ADD_FAILURE() << "no error for a server name that is not UTF-8";
-        } catch (const profile::RegistryError &error) {
-            EXPECT_EQ(std::string(error.what()),
-                      "Failed to set data for 'NetServerName': the text is not valid UTF-8");
-        }
-    }
-    // The Windows backend has opened (so created) the keys by then; no value may be there.
-    for (const auto &[key, values] : ExportEpic())
-        EXPECT_EQ(values, (std::map<std::string, std::string>{})) << key;
 }
 
 TEST_F(SaveCommands, NameReplacesAValueOfAnotherTypeAndKeepsItsNeighbours)
@@ -147,7 +118,7 @@ TEST_F(SaveCommands, NameReplacesAValueOfAnotherTypeAndKeepsItsNeighbours)
                    {"name", 4, "\x05\0\0\0"s},
                    {"Other", 2, "%\0k\0e\0e\0p\0%\0\0\0"s}});
 
-    profile::SaveName({true, false, false, false}, "Jazz");
+    profile::SaveName({true, false, false, false}, u"Jazz");
 
     const auto values = ExportEpic().at(Player(0));
     EXPECT_EQ(values, (std::map<std::string, std::string>{{"Color", "hex:01,02,03,04"},
@@ -158,12 +129,12 @@ TEST_F(SaveCommands, NameReplacesAValueOfAnotherTypeAndKeepsItsNeighbours)
 
 TEST_F(SaveCommands, ServerGoesToTheGameKeyWhateverThePlayer)
 {
-    profile::SaveServer("example.org");
-    profile::SaveServer("example.org");
+    profile::SaveServer(u"example.org");
+    profile::SaveServer(u"example.org");
     EXPECT_EQ(ExportEpic(),
               (RegKeys{{kEpic, {}}, {kGame, {{"NetServerName", "\"example.org\""}}}}));
 
-    profile::SaveServer("");
+    profile::SaveServer(u"");
     EXPECT_EQ(ExportEpic().at(kGame).at("NetServerName"), "\"\"");
 }
 
