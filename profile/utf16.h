@@ -5,8 +5,9 @@
 
 namespace profile {
 
-// Strict UTF-8 to UTF-16: the registry stores UTF-16, and a text that is not valid UTF-8 would
-// otherwise reach it changed. Throws std::invalid_argument on a malformed sequence.
+// Strict UTF-8 to UTF-16, for texts that come as UTF-8 (a command line, a test's literal): one
+// that is not valid UTF-8 would otherwise reach the registry changed. Throws
+// std::invalid_argument on a malformed sequence.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 
 // Appends one code point as UTF-16: a surrogate pair beyond the BMP.
