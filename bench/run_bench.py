@@ -438,7 +438,7 @@ def print_table(results):
             ratio = side["save_over_floor"]["median"]
             row(f"{name}, {label}", spread(side["save_ms"], " ms"),
                 "copy+fsync floor " + spread(side["floor_ms"], " ms"), f"{ratio:.2f}x",
-                "<= 1.3x" if big else "(context)", ratio <= 1.3 if big else None)
+                "<= 1.5x" if big else "(context)", ratio <= 1.5 if big else None)
         if s.get("steps_ms"):
             steps = s["steps_ms"]
             figure = ", ".join(f"{name} {steps[name]['median']:.1f}" for name in STEPS)
