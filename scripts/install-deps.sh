@@ -26,9 +26,11 @@ windows_packages=(
     qt6-base-dev qt6-base-dev-tools
     g++-mingw-w64-x86-64-posix nsis
 )
+# fonts-wine: Wine's own fonts, which Wine recommends and players have, so that the Windows
+# program's tests see the faces players see.
 test_packages=(
     googletest libgtest-dev
-    wine wine64 g++-mingw-w64-x86-64-posix
+    wine wine64 fonts-wine g++-mingw-w64-x86-64-posix
     xvfb xauth xdotool x11-utils imagemagick libx11-dev
     desktop-file-utils appstream lintian
     clang libclang-rt-14-dev util-linux strace python3
