@@ -9,9 +9,11 @@ namespace furnelle {
 void InstallFontSubstitutes()
 {
     // Qt only falls back to these when the named font itself is not installed, or, as below,
-    // is a bitmap font. Microsoft Sans Serif is Windows' outline font of MS Sans Serif's design.
+    // is a bitmap font. Microsoft Sans Serif is Windows' outline font of MS Sans Serif's design;
+    // Tahoma, its successor in Windows' dialogs, is among Wine's own fonts and stays crisp where
+    // Wine draws text unsmoothed, as it does unless told otherwise.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Microsoft Sans Serif"),
+                               {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
                                 QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"),
                                {QStringLiteral("Comic Neue"), QStringLiteral("DejaVu Sans")});
