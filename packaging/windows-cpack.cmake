@@ -26,6 +26,8 @@ FunctionEnd
     # Settings > Apps shows the size of what is installed, in KiB.
     string(CONFIGURE [[
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
-  WriteRegDWORD SHCTX "Software\Microsoft\Windows\CurrentVersion\Uninstall\@CPACK_PACKAGE_INSTALL_DIRECTORY@" "EstimatedSize" $0]]
+  WriteRegDWORD SHCTX \
+    "Software\Microsoft\Windows\CurrentVersion\Uninstall\@CPACK_PACKAGE_INSTALL_DIRECTORY@" \
+    "EstimatedSize" $0]]
     CPACK_NSIS_EXTRA_INSTALL_COMMANDS @ONLY)
 endif()

@@ -84,8 +84,8 @@ TForm1::~TForm1() = default;
 void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Shown by the program, not restored by the window system; the frame is known by now on
-    // Windows, and on X11 once a window manager has framed the window, which is later.
+    // Shown by the program, not restored by the window system. Windows has given the window its
+    // frame by now; an X11 window manager frames it only later, so there the frame is left out.
     if (event->spontaneous())
         return;
     const QRect frame = frameGeometry();

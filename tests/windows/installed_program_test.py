@@ -47,8 +47,8 @@ BUTTON3 = middle(IME, (16, 64), (281, 17))
 EDIT6 = middle(SERVER, (16, 35), (281, 21))
 BUTTON1 = middle(SERVER, (16, 64), (281, 17))
 # The caption boxes and the help list, as (left, top, width, height) in window coordinates.
-CAPTIONS = {word: (ZEC[0] + x, ZEC[1] + 53, width, 21) for word, x, width in
-            [("Body Fur", 16, 57), ("Headband", 80, 59), ("Blaster", 144, 64), ("Armsling", 216, 65)]}
+CAPTIONS = {word: (ZEC[0] + x, ZEC[1] + 53, width, 21) for word, x, width in [
+    ("Body Fur", 16, 57), ("Headband", 80, 59), ("Blaster", 144, 64), ("Armsling", 216, 65)]}
 HELP_LIST = (8, 400, 377, 49)
 # The window's size without a frame, and its place on screens too small for the stored one.
 WINDOW_SIZE = (394, 625)
