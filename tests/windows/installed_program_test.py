@@ -3,8 +3,9 @@
 fonts: CPack makes the zip and the installer, the installer runs silently, the program is started
 from its Start-menu entry, its window is read from the screen and driven with the X server's own
 mouse and keyboard (XTest, through xdotool), each save is read back with Wine's reg.exe, the
-program is started on screens too small for its stored place, and the silent uninstall takes the
-program's files and leaves the saved values.
+program is started on screens too small for its stored place, the silent uninstall takes the
+program's files and leaves the saved values, and the installer clicked through page by page
+starts the program from its last page.
 
     installed_program_test.py BUILD_DIR SOURCE_DIR    (on an X display of its own: DISPLAY)
 """
@@ -415,6 +416,36 @@ def check_small_screens(env, log):
             screen.close()
 
 
+def check_installer_pages(setup, env, log):
+    """The installer as a player clicks through it: Enter on each page takes its default button
+    (Next, I Agree, Install, and Finish with "Run Furnelle" ticked), and the last starts the
+    installed program."""
+    installer = subprocess.Popen(["wine", str(setup)], env=env, stdout=log,
+                                 stderr=subprocess.STDOUT)
+    try:
+        def program_started():
+            if windows_named("Furnelle", env):
+                return True
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                    "^Furnelle Setup"], capture_output=True, text=True,
+                                   timeout=DEADLINE, env=env).stdout.split()
+            if found:
+                subprocess.run(["xdotool", "windowfocus", "--sync", found[0], "key", "Return"],
+                               timeout=DEADLINE, env=env)
+                time.sleep(1)
+            return False
+
+        wait_for(program_started, "the installer's last page to start the program", 90)
+        check(running(PROGRAM, env["WINEPREFIX"]), f"the installer started no {PROGRAM}")
+        check(installer.wait(DEADLINE) == 0, "the installer failed")
+        xdo("windowfocus", "--sync", windows_named("Furnelle", env)[0], "key", "alt+F4", env=env)
+        wait_for(lambda: not running(PROGRAM, env["WINEPREFIX"]), "the program to end on Alt+F4")
+    finally:
+        if installer.poll() is None:
+            installer.kill()
+            installer.wait()
+
+
 def main():
     build, source = pathlib.Path(sys.argv[1]).resolve(), pathlib.Path(sys.argv[2]).resolve()
     scratch = build / "test-prefixes"
@@ -483,6 +514,7 @@ def main():
                                 capture_output=True, timeout=DEADLINE)
         check(listed.returncode != 0, "still listed under Apps and features")
         check(read() == saved, f"the uninstall changed the saved values: {read()}")
+        check_installer_pages(setup, env, log)
     except Failure as failure:
         log.flush()
         sys.stdout.write((scratch / "installed.log").read_text(errors="replace"))
