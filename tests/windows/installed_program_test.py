@@ -284,7 +284,7 @@ def check_background(program, source, scratch):
     return grab
 
 
-def check_what_is_shown(program, grab):
+def check_what_is_shown(grab):
     """What the window shows when it opens, read from its picture: each caption box its whole
     word, and the help list's text readable on its background."""
     # White on black. A word cut by its box reaches the box's right edge.
@@ -501,7 +501,7 @@ def main():
         program = InstalledProgram(env, log, "start", MENU_ENTRY)
         check(running(PROGRAM, prefix), f"the Start-menu entry started no {PROGRAM}")
         grab = check_background(program, source, scratch)
-        check_what_is_shown(program, grab)
+        check_what_is_shown(grab)
         saved = drive(program, read)
         check_small_screens(env, log)
 
