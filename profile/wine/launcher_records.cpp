@@ -53,6 +53,7 @@ std::vector<std::string> Entries(const Folder &folder, std::string_view suffix, 
 
 // A launcher's file, parsed by `parse`; none when it is missing or unreadable, and named in
 // `out` when it is there but does not parse.
+// `name` is relative to the open folder `at`, whose path is `folder`.
 template <typename Parse>
 auto ReadFile(int at, const fs::path &folder, const std::string &name, std::string &buffer,
               LauncherRecords &out, Parse &&parse) -> decltype(parse(std::string_view()))
@@ -69,7 +70,7 @@ auto ReadFile(int at, const fs::path &folder, const std::string &name, std::stri
 template <typename Parse>
 auto ReadFile(const fs::path &file, std::string &buffer, LauncherRecords &out, Parse &&parse)
 {
-    return ReadFile(AT_FDCWD, file.parent_path(), file.filename().string(), buffer, out, parse);
+    return ReadFile(AT_FDCWD, {}, file.string(), buffer, out, parse);
 }
 
 bool IsPrefix(const fs::path &folder)
