@@ -73,9 +73,21 @@ auto ReadFile(const fs::path &file, std::string &buffer, LauncherRecords &out, P
     return ReadFile(AT_FDCWD, {}, file.string(), buffer, out, parse);
 }
 
+// Lutris's runners that start a Windows program in a prefix.
+bool IsWineRunner(const std::string &runner)
+{
+    return runner == "wine" || runner == "winesteam" || runner == "proton";
+}
+
+bool IsWindowsProgram(const std::string &exe)
+{
+    return exe.size() > 4 &&
+           EqualsIgnoringCase(std::string_view(exe).substr(exe.size() - 4), ".exe");
+}
+
 bool IsPrefix(const fs::path &folder)
 {
-    return IsDirectory(folder / "drive_c") && Exists(folder / "user.reg");
+    return Exists(folder / "user.reg") && IsDirectory(folder / "drive_c");
 }
 
 // Lutris's own search for a game's prefix from its program: the first folder up from it that is
@@ -112,12 +124,16 @@ void ReadLutrisRecords(const fs::path &data, const fs::path &config, const std::
     for (const fs::path &folder : {data / "games", config / "games"}) {
         const Folder listing(AT_FDCWD, folder.string());
         for (const std::string &name : Entries(listing, ".yml", false)) {
+            const std::string configpath = name.substr(0, name.size() - 4);
+            const auto listed = games.find(configpath);
+            // A game of another runner has no prefix; its file need not be read.
+            if (listed != games.end() && !listed->second.runner.empty() &&
+                !IsWineRunner(listed->second.runner))
+                continue;
             const std::optional<LutrisGameConfig> game =
                 ReadFile(listing.fd(), folder, name, buffer, out, ParseLutrisGame);
             if (!game)
                 continue;
-            const std::string configpath = name.substr(0, name.size() - 4);
-            const auto listed = games.find(configpath);
             fs::path exe = Expanded(game->exe, home);
             if (!game->exe.empty() && exe.is_relative() && listed != games.end() &&
                 !listed->second.directory.empty())
@@ -126,10 +142,15 @@ void ReadLutrisRecords(const fs::path &data, const fs::path &config, const std::
                                     (listed != games.end() ? NamesGame(listed->second.name) ||
                                                                  NamesGame(listed->second.slug)
                                                            : NamesGame(configpath));
+            // Only Lutris's Wine runner looks for a prefix; pga.db names the runner, and without
+            // it a Windows program tells.
+            const bool wine = listed != games.end() && !listed->second.runner.empty()
+                                  ? IsWineRunner(listed->second.runner)
+                                  : IsWindowsProgram(game->exe);
             std::optional<fs::path> prefix;
             if (!game->prefix.empty())
                 prefix = Expanded(game->prefix, home);
-            else if (exe.is_absolute())
+            else if (wine && exe.is_absolute())
                 prefix = PrefixAbove(exe);
             // Without either, Lutris starts Wine without WINEPREFIX, which is Wine's ~/.wine.
             if (!prefix && names_game)
