@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <span>
@@ -155,12 +156,16 @@ private:
     // The records read so far: the prefixes each names, then the folders of prefixes.
     void TakeRecords()
     {
-        for (const PrefixRecord &record : records_.prefixes)
-            Consider(AT_FDCWD, {}, record.prefix.string(), record.launcher, record.names_game,
-                     true);
+        // A relative path in a record has no folder it is relative to.
+        for (const PrefixRecord &record : records_.prefixes) {
+            if (record.prefix.is_absolute())
+                Consider(AT_FDCWD, {}, record.prefix.string(), record.launcher, record.names_game,
+                         true);
+        }
         records_.prefixes.clear();
         for (const PrefixFolder &folder : records_.folders) {
-            if (!folders_seen_.insert(folder.folder.string()).second)
+            if (!folder.folder.is_absolute() ||
+                !folders_seen_.insert(folder.folder.string()).second)
                 continue;
             const int base = RootFolder(folder.folder);
             if (base < 0)
@@ -258,7 +263,8 @@ private:
             return;
         const fs::path path = root.empty() ? fs::path(relative) : root / relative;
         // An app Steam installed has its appmanifest beside its compatdata folder, whose prefix
-        // is that app's own: Steam sells no edition of the game to run in one.
+        // Steam made for that app alone. The game is not one of Steam's apps: it comes to Steam
+        // as a game added by hand, read from shortcuts.vdf below.
         std::set<std::string> apps;
         Folder(folder.fd(), "steamapps").forEach([&](const std::string &name, unsigned char) {
             if (name.starts_with("appmanifest_") && name.ends_with(".acf"))
@@ -285,13 +291,13 @@ private:
                 records_.unreadable.push_back(path / vdf);
             }
         }
-        SteamShortcuts(folder, path, launcher, libraries);
+        SteamGamesAddedByHand(folder, path, launcher, libraries);
     }
 
     // Games added to Steam by hand, each with its prefix in the compatdata folder of one of
     // the libraries (the first that has it; the Steam folder's when none does yet).
-    void SteamShortcuts(const Folder &steam, const fs::path &path, const std::string &launcher,
-                        const std::vector<fs::path> &libraries)
+    void SteamGamesAddedByHand(const Folder &steam, const fs::path &path,
+                               const std::string &launcher, const std::vector<fs::path> &libraries)
     {
         Folder(steam.fd(), "userdata").forEach([&](const std::string &user, unsigned char type) {
             if (!MayBeDirectory(type))
@@ -300,8 +306,7 @@ private:
             const std::optional<std::string_view> data = ReadRecord(steam.fd(), file, buffer_);
             if (!data)
                 return;
-            const std::optional<std::vector<SteamShortcut>> shortcuts =
-                profile::wine::SteamShortcuts(*data);
+            const std::optional<std::vector<SteamShortcut>> shortcuts = SteamShortcuts(*data);
             if (!shortcuts) {
                 records_.unreadable.push_back(path / file);
                 return;
