@@ -1,6 +1,8 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace profile {
 
@@ -17,5 +19,9 @@ class RegistryError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Throws the RegistryError saying that the value name could not be written, and why: one wording
+// for both backends.
+[[noreturn]] void FailedToSet(std::string_view name, const std::string &reason);
 
 } // namespace profile

@@ -29,11 +29,6 @@ DWORD ByteCount(std::size_t bytes)
     return static_cast<DWORD>(bytes);
 }
 
-[[noreturn]] void FailedToSet(std::string_view name, const std::string &reason)
-{
-    throw RegistryError("Failed to set data for '" + std::string(name) + "': " + reason);
-}
-
 void SetValue(HKEY key, std::string_view name, DWORD type, const void *data, std::size_t bytes)
 {
     std::wstring wide_name;

@@ -124,15 +124,6 @@ bool Registry::OpenKey(std::string_view path, bool /*can_create: the file edit a
     }
 }
 
-namespace {
-
-[[noreturn]] void FailedToSet(std::string_view name, const std::string &reason)
-{
-    throw RegistryError("Failed to set data for '" + std::string(name) + "': " + reason);
-}
-
-} // namespace
-
 void Registry::WriteString(std::string_view name, std::string_view value)
 {
     if (!key_)

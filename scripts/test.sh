@@ -17,6 +17,8 @@ cmake --preset windows
 cmake --build --preset windows
 ctest --preset windows
 
-cmake --preset ci
+# The Linux build, whose tests run the mingw build's saves (every preset builds into
+# build/<preset>) to compare them with their own.
+cmake --preset ci -DFURNELLE_WINDOWS_SAVER="$PWD/build/mingw/tests/profile/save_same_inputs.exe"
 cmake --build --preset ci
 ctest --preset ci

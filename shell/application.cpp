@@ -1,19 +1,25 @@
 #include "application.h"
 
-#include "error_box.h"
 #include "font_substitutes.h"
 
 #include <QIcon>
+#include <QMessageBox>
+
+#include <cstdio>
 
 namespace furnelle {
 
 Application::Application(const char *program)
     : program_(program != nullptr ? program : "furnelle")
+    , previous_reporter_(InstallErrorReporter(&Application::ShowException))
 {
     argv_[0] = program_.data();
 }
 
-Application::~Application() = default;
+Application::~Application()
+{
+    InstallErrorReporter(previous_reporter_);
+}
 
 void Application::Initialize()
 {
@@ -33,7 +39,14 @@ void Application::Run()
 
 void Application::ShowException(const std::exception &error)
 {
-    ShowErrorBox(error);
+    if (QApplication::instance() == nullptr) {
+        // Too early for a box: Qt is not up yet.
+        std::fprintf(stderr, "%s\n", error.what());
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
+                    QString::fromUtf8(error.what()), QMessageBox::Ok);
+    box.exec();
 }
 
 } // namespace furnelle

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "guarded.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -11,7 +13,8 @@
 namespace furnelle {
 
 // The program's application object: it brings up Qt, owns the main window and runs the event
-// loop until that window is closed.
+// loop until that window is closed. While it exists, every error the guard catches, in a
+// handler of the window or in start-up, comes to its ShowException().
 class Application {
 public:
     // program is the name the program was started by. Qt is given nothing else: some of its
@@ -38,7 +41,7 @@ public:
     void Run();
 
     // The standard error box: a modal message box with the error's message, titled with the
-    // application's name.
+    // application's name. Before Qt is up, the message goes to standard error instead.
     static void ShowException(const std::exception &error);
 
 private:
@@ -48,6 +51,7 @@ private:
     std::array<char *, 2> argv_{};
     std::unique_ptr<QApplication> qt_;
     std::unique_ptr<QWidget> main_form_;
+    ErrorReporter previous_reporter_;
 };
 
 } // namespace furnelle

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 
 namespace profile::wine {
@@ -29,24 +28,6 @@ fs::path HomeDirectory()
 }
 
 } // namespace
-
-std::string ErrnoReason(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return "permission denied";
-    case EROFS:
-        return "the file system is read-only";
-    case ENOSPC:
-    case EDQUOT:
-        return "the disk is full";
-    case ENOENT:
-        return "it does not exist";
-    default:
-        return std::strerror(error);
-    }
-}
 
 fs::path FindPrefix()
 {

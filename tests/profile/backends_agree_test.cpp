@@ -18,8 +18,9 @@ TEST(BothStores, LeaveTheSameValuesForTheSameInputs)
 {
     const std::filesystem::path windows_saver = FURNELLE_WINDOWS_SAVER;
     if (windows_saver.empty())
-        GTEST_SKIP() << "no Windows build to compare with (configure with "
-                        "FURNELLE_WINDOWS_SAVER, as the ci preset does)";
+        GTEST_SKIP() << "no Windows build to compare with: build the mingw preset and configure "
+                        "this build with -DFURNELLE_WINDOWS_SAVER=<the mingw build>/tests/"
+                        "profile/save_same_inputs.exe, as scripts/test.sh does";
     ASSERT_TRUE(std::filesystem::exists(windows_saver))
         << windows_saver << " is missing: build the mingw preset first";
     const std::string key = "HKCU\\Software\\Epic MegaGames";

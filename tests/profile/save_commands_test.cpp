@@ -82,6 +82,9 @@ TEST_F(SaveCommands, BadFurBoxWritesNothingAndCreatesNoKey)
         }
         EXPECT_EQ(registry.snapshot(), original) << c.message;
     }
+    // With no player checked there is nothing to write, so the boxes are never read.
+    EXPECT_NO_THROW(profile::SaveFur({false, false, false, false}, {"x", "", "1", "2"}));
+    EXPECT_EQ(registry.snapshot(), original);
 }
 
 TEST_F(SaveCommands, NamesAreStoredExactlyAsTyped)

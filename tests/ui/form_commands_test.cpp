@@ -2,6 +2,7 @@
 // back through Wine's own reg.exe.
 
 #include "Unit1.h"
+#include "application.h"
 #include "form_control.h"
 #include "message_boxes.h"
 #include "scratch_prefix.h"
@@ -63,6 +64,9 @@ class FormCommandsTest : public QObject {
     }
 
 private slots:
+    // The error box, as the program's application object installs it for its whole life.
+    void initTestCase() { furnelle::InstallErrorReporter(&furnelle::Application::ShowException); }
+
     void init()
     {
         form = std::make_unique<TForm1>();
