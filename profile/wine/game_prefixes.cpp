@@ -467,9 +467,10 @@ fs::path FindGamePrefix(const fs::path &home)
                             Skipped(search.unreadable) +
                             " If the game runs in another prefix, start Furnelle from a terminal "
                             "with it, for example: WINEPREFIX=/path/to/the/prefix furnelle");
+    // A link to nowhere is no prefix either.
     const fs::path wine = home / ".wine";
     struct stat info {};
-    if (lstat(wine.c_str(), &info) == 0)
+    if (stat(wine.c_str(), &info) == 0)
         return wine;
     throw RegistryError("no Wine prefix that holds the game was found: Furnelle looked in " +
                         wine.string() + " and where " + LaunchersLookedAt() +
