@@ -167,6 +167,31 @@ const std::string kHeroicSettings = R"~({
   "version": "v0"
 })~";
 
+// Heroic (Flatpak), a game added by hand, run with Proton: its prefix in the "pfx" of winePrefix.
+const std::string kHeroicSideloaded = "{\n\t\"games\": [\n\t\t{\n"
+                                      "\t\t\t\"runner\": \"sideload\",\n"
+                                      "\t\t\t\"app_name\": \"xQ3bL0nAPr9kRv1t\",\n"
+                                      "\t\t\t\"title\": \"JJ2 TSF\",\n"
+                                      "\t\t\t\"install\": {\n"
+                                      "\t\t\t\t\"executable\": \"$HOME/Games/JJ2/Jazz2.exe\",\n"
+                                      "\t\t\t\t\"platform\": \"Windows\"\n"
+                                      "\t\t\t},\n"
+                                      "\t\t\t\"folder_name\": \"$HOME/Games/JJ2\",\n"
+                                      "\t\t\t\"is_installed\": true,\n"
+                                      "\t\t\t\"canRunOffline\": true\n"
+                                      "\t\t}\n\t]\n}";
+const std::string kHeroicSideloadedConfig = R"~({
+  "xQ3bL0nAPr9kRv1t": {
+    "winePrefix": "$HOME/Proton/JJ2",
+    "wineVersion": {
+      "bin": "$HOME/.var/app/com.heroicgameslauncher.hgl/config/heroic/tools/proton/GE-Proton9-20/proton",
+      "name": "Proton - GE-Proton9-20",
+      "type": "proton"
+    }
+  },
+  "version": "v0"
+})~";
+
 const std::string kBottleWithProgram = R"~(Arch: win64
 Custom_Path: false
 Environment: Gaming
@@ -296,6 +321,14 @@ const Case kCases[] = {
                   {"Spiele/Heroic/Prefixes/default"}},
      .files = {{".var/app/com.heroicgameslauncher.hgl/config/heroic/config.json", kHeroicSettings}},
      .saved_in = "Spiele/Heroic/Prefixes/Jazz Jackrabbit 2"},
+    {.name = "Heroic (Flatpak), a game added by hand, with Proton",
+     .prefixes = {{"Proton/JJ2/pfx"}, {".wine"}},
+     .files = {{".var/app/com.heroicgameslauncher.hgl/config/heroic/sideload_apps/library.json",
+                kHeroicSideloaded},
+               {".var/app/com.heroicgameslauncher.hgl/config/heroic/GamesConfig/"
+                "xQ3bL0nAPr9kRv1t.json",
+                kHeroicSideloadedConfig}},
+     .saved_in = "Proton/JJ2/pfx"},
     {.name = "Bottles, its bottles folder moved in data.yml, the program outside the bottle",
      .prefixes = {{"Spiele/Bottles/Jazz"}, {".local/share/bottles/bottles/Other"}},
      .files = {{".local/share/bottles/data.yml",
