@@ -51,9 +51,8 @@ std::vector<std::string> Entries(const Folder &folder, std::string_view suffix, 
     return names;
 }
 
-// A launcher's file, parsed by `parse`; none when it is missing or unreadable, and named in
-// `out` when it is there but does not parse.
-// `name` is relative to the open folder `at`, whose path is `folder`.
+// A launcher's file `name` in the open folder `at` (whose path is `folder`), parsed by `parse`;
+// none when it is missing or unreadable, and named in `out` when it is there but does not parse.
 template <typename Parse>
 auto ReadFile(int at, const fs::path &folder, const std::string &name, std::string &buffer,
               LauncherRecords &out, Parse &&parse) -> decltype(parse(std::string_view()))
@@ -189,7 +188,8 @@ void ReadHeroicRecords(const fs::path &config, const std::string &launcher, cons
     if (const fs::path file = config / "gog_store/installed.json"; Exists(file)) {
         if (auto read = ReadFile(file, buffer, out, ParseHeroicGogInstalled)) {
             for (HeroicInstall &install : *read) {
-                if (HoldsProgram(AT_FDCWD, install.folder))
+                if (fs::path(install.folder).is_absolute() &&
+                    HoldsProgram(AT_FDCWD, install.folder))
                     installs.push_back(std::move(install));
             }
         }
@@ -230,7 +230,7 @@ void ReadBottlesRecords(const fs::path &data, const std::string &launcher, Launc
     if (const fs::path file = data / "data.yml"; Exists(file)) {
         const std::optional<std::string> custom =
             ReadFile(file, buffer, out, ParseBottlesCustomPath);
-        if (custom && !custom->empty())
+        if (custom && !custom->empty() && fs::path(*custom) != data / "bottles")
             folders.emplace_back(*custom);
     }
     folders.push_back(data / "bottles");

@@ -1,7 +1,6 @@
 #include "steam_vdf.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 
 namespace profile::wine {
