@@ -35,6 +35,7 @@ test_packages=(
     xvfb xauth xdotool x11-utils imagemagick libx11-dev
     desktop-file-utils appstream lintian
     clang libclang-rt-14-dev util-linux strace python3
+    btrfs-progs # mkfs.btrfs: the fault test of a full copy-on-write disk
 )
 bench_packages=(
     libbenchmark-dev

@@ -3,20 +3,27 @@
 #include "errno_reason.h"
 #include "errors.h"
 #include "game_prefixes.h"
+#include "regular_file.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <optional>
+#include <string_view>
 
 namespace profile::wine {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Wine writes the architecture among the first lines of system.reg, long before this.
+constexpr std::size_t kArchWithin = 64 * 1024;
+constexpr std::string_view kArch = "#arch=";
 
 fs::path HomeDirectory()
 {
@@ -63,13 +70,16 @@ fs::path FindPrefix()
 
 std::string PrefixArch(const fs::path &prefix)
 {
-    std::ifstream system_reg(prefix / "system.reg");
-    std::string line;
-    for (int i = 0; i < 8 && std::getline(system_reg, line); ++i) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.starts_with("#arch="))
-            return line.substr(6);
+    const std::optional<std::string> start = ReadFileStart(prefix / "system.reg", kArchWithin);
+    std::string_view text = start.value_or(std::string());
+    for (int i = 0; i < 8 && !text.empty(); ++i) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line.starts_with(kArch))
+            return std::string(line.substr(kArch.size()));
     }
     return {};
 }

@@ -11,7 +11,8 @@ namespace profile::wine {
 // user.reg does not exist: Wine treats a half-made prefix differently from a new one.
 std::filesystem::path FindPrefix();
 
-// The "#arch=" of the prefix's system.reg ("win32", "win64"), or empty when it has none.
+// The "#arch=" of the prefix's system.reg ("win32", "win64"), or empty when it has none. Throws
+// RegistryError when system.reg is there but not a regular file.
 std::string PrefixArch(const std::filesystem::path &prefix);
 
 } // namespace profile::wine

@@ -239,6 +239,29 @@ bool NamesEqual(std::u16string_view a, std::u16string_view b)
     return true;
 }
 
+KeyPlace PlaceOfKey(std::u16string_view path, std::u16string_view key)
+{
+    // The next part at or after `pos`, past any separators; empty at the end.
+    const auto next_part = [](std::u16string_view text, std::size_t &pos) {
+        while (pos < text.size() && text[pos] == u'\\')
+            ++pos;
+        const std::size_t begin = pos;
+        while (pos < text.size() && text[pos] != u'\\')
+            ++pos;
+        return text.substr(begin, pos - begin);
+    };
+    std::size_t in_path = 0;
+    std::size_t in_key = 0;
+    for (;;) {
+        const std::u16string_view part = next_part(path, in_path);
+        const std::u16string_view key_part = next_part(key, in_key);
+        if (part.empty())
+            return key_part.empty() ? KeyPlace::Same : KeyPlace::Above;
+        if (key_part.empty() || !NamesEqual(part, key_part))
+            return KeyPlace::Elsewhere;
+    }
+}
+
 void AppendHexData(std::string &out, std::span<const std::uint8_t> data, std::size_t column,
                    std::string_view eol, std::string_view type)
 {

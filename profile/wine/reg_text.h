@@ -41,10 +41,10 @@ std::size_t ParseEscaped(std::string_view line, std::size_t pos, char close, std
 std::size_t DecodedLength(std::string_view text);
 
 // Whether escaped text `name` surely names another key or value than `written`, a name as
-// AppendEscaped writes it, as NamesEqual compares them once decoded, told without decoding: both
-// read alike up to some byte, character for character (ASCII ones equal but for case, or a
-// doubled backslash in each), and there hold two ASCII characters, neither a backslash, that
-// differ in more than case. False wherever that does not show, which says nothing.
+// AppendEscaped writes it, as NamesEqual and PlaceOfKey compare them once decoded, told without
+// decoding: both read alike up to some byte, character for character (ASCII ones equal but for
+// case, or a doubled backslash in each), and there hold two ASCII characters, neither a
+// backslash, that differ in more than case. False wherever that does not show, which says nothing.
 bool SurelyDifferent(std::string_view name, std::string_view written);
 
 // Where escaped text that is only being checked ends, as ParseEscaped finds it, found without
@@ -77,6 +77,16 @@ void AppendEscaped(std::string &out, std::u16string_view text, std::string_view 
 bool NamesEqual(std::u16string_view a, std::u16string_view b);
 // One unit as NamesEqual compares it.
 char16_t FoldCase(char16_t c);
+
+// Where the key a section names lies against `key`. wineserver's loader splits a section's
+// decoded path at each backslash, a run of them being one separator and one at either end none,
+// and compares the parts as NamesEqual does; `key` is split alike.
+enum class KeyPlace {
+    Elsewhere,
+    Above, // a key on the path to `key`, HKEY_CURRENT_USER itself included
+    Same,
+};
+KeyPlace PlaceOfKey(std::u16string_view path, std::u16string_view key);
 
 // Appends "hex:0c,22,..." (or another `type`, "hex(7)") wrapped as wineserver wraps it; `column`
 // is the length of the line so far ("\"Color\"=").

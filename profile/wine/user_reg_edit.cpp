@@ -85,6 +85,9 @@ private:
     // False when the key name `name`, as written in a section header, cannot be the edited key:
     // most names are told apart by their length or their first bytes, without decoding them.
     bool MayBeTheKey(std::string_view name) const;
+    // Whether the current section's key lies above the edited one: asked of a link only, rare
+    // enough to decode its name each time.
+    bool AboveTheKey();
     void ReadValue();
     void CheckStringData(std::size_t pos);
     void CheckHexData(std::size_t pos);
@@ -111,6 +114,7 @@ private:
 
     bool in_section_ = false;
     bool in_target_ = false;
+    std::string_view header_;       // the current section's header line
     std::vector<Section> sections_; // occurrences of the target key
     Range value_;                   // the last line (with continuations) of the target value
     std::size_t value_data_ = npos; // where its data starts, after the '='
@@ -142,8 +146,8 @@ bool Scanner::NextLine()
 
 void Scanner::SkipToNextKey()
 {
-    // A header shorter than the key's name and its brackets, or whose first bytes tell it apart,
-    // cannot be the key's (MayBeTheKey), so it is passed over too, unread.
+    // A header shorter than the key's name and its brackets (extra separators only lengthen it),
+    // or whose first bytes tell it apart, cannot be the key's, so it is passed over too, unread.
     const std::size_t shortest = edit_.key.size() + 2;
     // `next_` starts a line, and the first line is the file's header, so at > 0. Headers lie
     // hundreds of bytes apart, the distances memchr (which find calls) is made for.
@@ -189,6 +193,9 @@ void Scanner::CheckOption()
             Fail("a malformed key class");
     } else if (line_ != "#link") {
         Fail("an unknown option");
+    } else if (in_target_ || AboveTheKey()) {
+        // Wine follows the link, so the game reads another key than this section's.
+        Fail("the key or one above it is a registry link (#link), which Wine follows elsewhere");
     }
     // A new value goes after the key's options too: inserted between them and the header, it
     // would land where the "#time=" line is replaced.
@@ -207,15 +214,19 @@ void Scanner::ReadSectionHeader()
         Fail("a malformed key time");
     in_section_ = true;
     in_target_ = false;
+    header_ = line_;
     bool strict = true;
     if (MayBeTheKey(line_.substr(1, close - 2))) {
         scratch_.clear();
         ParseEscaped(line_, 1, ']', &scratch_, &strict);
-        in_target_ = NamesEqual(scratch_, edit_.key);
+        in_target_ = PlaceOfKey(scratch_, edit_.key) == KeyPlace::Same;
     }
     // Wine takes this key for the edited one, but another reader of the same bytes may not.
     if (in_target_ && !strict)
         Fail("the key's name holds bytes that are not UTF-8, which readers do not agree on");
+    // Wine reads it as the key, but older wineservers refuse such a name and drop its section.
+    if (in_target_ && scratch_.starts_with(u'\\'))
+        Fail("the key's name starts with a backslash, which Wine versions do not read alike");
     if (in_target_) {
         Section section;
         section.header = {line_begin_, line_begin_ + line_.size()};
@@ -228,11 +239,19 @@ void Scanner::ReadSectionHeader()
 bool Scanner::MayBeTheKey(std::string_view name) const
 {
     // A decoded name is never longer than its text, each of its characters taking at least one
-    // byte; and most names show their decoded length as they are.
+    // byte, nor shorter than the key when it is the key, extra separators only lengthening it;
+    // and most names show their decoded length as they are.
     if (name.size() < edit_.key.size() || SurelyDifferent(name, key_text_))
         return false;
     const std::size_t length = DecodedLength(name);
-    return length == npos || length == edit_.key.size();
+    return length == npos || length >= edit_.key.size();
+}
+
+bool Scanner::AboveTheKey()
+{
+    scratch_.clear();
+    ParseEscaped(header_, 1, ']', &scratch_);
+    return PlaceOfKey(scratch_, edit_.key) == KeyPlace::Above;
 }
 
 void Scanner::CheckStringData(std::size_t pos)

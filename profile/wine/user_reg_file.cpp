@@ -2,10 +2,17 @@
 
 #include "errno_reason.h"
 #include "errors.h"
+#include "regular_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -164,6 +171,38 @@ std::size_t SizeAfter(std::size_t size, const std::vector<TextEdit> &edits)
     return size;
 }
 
+// Whether the file system writes every change to new blocks (copy-on-write), so that rewriting a
+// file in place needs free room as large as what is rewritten, which fallocate does not reserve.
+// Where it cannot be told, it is taken to.
+bool WritesGoToNewBlocks(int fd)
+{
+#ifdef __linux__
+    constexpr unsigned long kBtrfs = 0x9123683e;
+    constexpr unsigned long kZfs = 0x2fc12fc1;
+    constexpr unsigned long kBcachefs = 0xca451a4e;
+    struct statfs info {};
+    if (fstatfs(fd, &info) != 0)
+        return true;
+    const auto type = static_cast<unsigned long>(info.f_type);
+    return type == kBtrfs || type == kZfs || type == kBcachefs;
+#else
+    (void)fd;
+    return true;
+#endif
+}
+
+// Copy-on-write file systems free the blocks of a removed file only as they commit, which this
+// makes happen now.
+void ReclaimRemovedFiles(int fd)
+{
+#ifdef __linux__
+    (void)syncfs(fd);
+#else
+    (void)fd;
+    sync();
+#endif
+}
+
 // fsync(2) of `fd` on a thread of its own, so that the caller can go on while the disk works: the
 // errno of its failure, or 0. The future waits for the sync when it goes, so the file is never
 // closed under it. Where no thread can be started, syncs before returning.
@@ -186,6 +225,38 @@ std::future<int> SyncInBackground(int fd)
     }
 }
 
+// A file size limit (ulimit -f) makes the kernel raise SIGXFSZ at it, whose default ends the
+// program in the middle of a write: a user.reg of two links would be left cut. Held back in the
+// saving thread, whatever its disposition, so that every caller of the store is safe: the write
+// fails with EFBIG instead, reported like any other failure, and the signals raised meanwhile are
+// taken and dropped before the thread's mask is put back.
+class FileSizeSignalHeld {
+public:
+    FileSizeSignalHeld()
+    {
+        sigemptyset(&signal_);
+        sigaddset(&signal_, SIGXFSZ);
+        held_ = pthread_sigmask(SIG_BLOCK, &signal_, &before_) == 0 &&
+                sigismember(&before_, SIGXFSZ) == 0;
+    }
+    ~FileSizeSignalHeld()
+    {
+        if (!held_)
+            return;
+        const timespec now{};
+        while (sigtimedwait(&signal_, nullptr, &now) == SIGXFSZ) {
+        }
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    FileSizeSignalHeld(const FileSizeSignalHeld &) = delete;
+    FileSizeSignalHeld &operator=(const FileSizeSignalHeld &) = delete;
+
+private:
+    sigset_t signal_{};
+    sigset_t before_{};
+    bool held_ = false;
+};
+
 } // namespace
 
 UserRegFile::UserRegFile(const fs::path &user_reg)
@@ -197,14 +268,9 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
 
     // Another save may replace the file while we wait for the lock; then lock the new one.
     for (;;) {
-        // Not blocking: opening a FIFO would wait for a writer that never comes.
-        fd_ = UniqueFd(open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        fd_ = OpenRegularFile(path_, O_RDONLY, info_);
         if (!fd_)
             Fail("cannot open", path_, errno);
-        if (fstat(fd_.get(), &info_) != 0)
-            Fail("cannot read", path_, errno);
-        if (!S_ISREG(info_.st_mode))
-            throw RegistryError(path_.string() + " is not a regular file");
         if (flock(fd_.get(), LOCK_EX) != 0)
             Fail("cannot lock", path_, errno);
         struct stat now {};
@@ -256,6 +322,7 @@ bool UserRegFile::unchanged() const
 UserRegFile::Outcome UserRegFile::replace(const std::vector<TextEdit> &ahead, const Check &check,
                                           const std::function<void()> &before_replace)
 {
+    const FileSizeSignalHeld held;
     // In place, nothing may be written before the check.
     if (info_.st_nlink > 1)
         return replaceInPlace(check(), before_replace);
@@ -335,39 +402,72 @@ UserRegFile::Outcome UserRegFile::replaceByRename(const std::vector<TextEdit> &a
 UserRegFile::Outcome UserRegFile::replaceInPlace(const std::vector<TextEdit> &edits,
                                                  const std::function<void()> &before_replace)
 {
-    const UniqueFd fd(open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat opened {};
+    const UniqueFd fd = OpenRegularFile(path_, O_RDWR | O_NOFOLLOW, opened);
     if (!fd)
         Fail("cannot open", path_, errno);
-    struct stat opened {};
-    if (fstat(fd.get(), &opened) != 0 || !SameContent(opened, info_))
+    if (!SameContent(opened, info_))
         return Outcome::ChangedMeanwhile;
+
+    // A write past a file size limit stops part way, and so would putting the old bytes back.
+    const std::size_t new_size = SizeAfter(size_, edits);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        std::max(new_size, size_) > limit.rlim_cur)
+        Fail("cannot write", path_, EFBIG);
+
+    // The bytes before the first change are on disk already. Writes the rest, the bytes from
+    // `origin` on going to the start of `to`; the errno of a failure, or 0.
+    const std::size_t first = edits.empty() ? size_ : edits.front().begin;
+    const auto write_changed = [&](int to, std::size_t origin) {
+        std::size_t at = 0;
+        int error = 0;
+        ApplyEdits(text(), edits, [&](std::string_view piece) {
+            const std::size_t end = at + piece.size();
+            if (error == 0 && end > first) {
+                const std::size_t skip = first > at ? first - at : 0;
+                error = WriteAllAt(to, piece.substr(skip), static_cast<off_t>(at + skip - origin));
+            }
+            at = end;
+        });
+        return error;
+    };
+
+    // Where every write goes to new blocks, overwriting needs free room as large as the changed
+    // part, and nothing reserves it: it is proven by writing that part, over as many blocks, to a
+    // file of its own beside user.reg, which is removed and its room made free again just before
+    // the rewrite. A full disk so stops the save before the first byte of user.reg changes; only
+    // another program taking that room in the instant between can still make the rewrite fail
+    // part way.
+    if (WritesGoToNewBlocks(fd.get())) {
+        RemoveStaleTemporaries(path_);
+        const std::size_t block =
+            opened.st_blksize > 0 ? static_cast<std::size_t>(opened.st_blksize) : 4096;
+        {
+            TemporaryFile room(path_);
+            int error = write_changed(room.fd(), first / block * block);
+            if (error == 0 && fsync(room.fd()) != 0)
+                error = errno;
+            if (error != 0)
+                Fail("cannot write", path_, error);
+        }
+        ReclaimRemovedFiles(fd.get());
+    }
 
     before_replace();
     if (!unchanged())
         return Outcome::ChangedMeanwhile;
 
-    // Room for the whole new file first, where the file system can promise it, so that a full
-    // disk stops the save before its first byte rather than in the middle.
-    const std::size_t new_size = SizeAfter(size_, edits);
 #ifdef FALLOC_FL_KEEP_SIZE
+    // Room for the growth, where the file system can promise it, so that a full disk stops the
+    // save before its first byte rather than in the middle.
     if (new_size > size_ &&
         fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(new_size)) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS)
         Fail("cannot write", path_, errno);
 #endif
 
-    // The bytes before the first change are on disk already.
-    const std::size_t first = edits.empty() ? size_ : edits.front().begin;
-    std::size_t at = 0;
-    int error = 0;
-    ApplyEdits(text(), edits, [&](std::string_view piece) {
-        const std::size_t end = at + piece.size();
-        if (error == 0 && end > first) {
-            const std::size_t skip = first > at ? first - at : 0;
-            error = WriteAllAt(fd.get(), piece.substr(skip), static_cast<off_t>(at + skip));
-        }
-        at = end;
-    });
+    int error = write_changed(fd.get(), 0);
     if (error == 0 && ftruncate(fd.get(), static_cast<off_t>(new_size)) != 0)
         error = errno;
     if (error == 0 && fsync(fd.get()) != 0)

@@ -39,8 +39,10 @@ public:
     // A file of one link gets a temporary file beside it, synced, swapped in for it at once and
     // the directory synced: a kill at any moment leaves either the old file or the new one. A
     // file of more than one link is rewritten in place, as Wine rewrites it, so that every link
-    // keeps seeing the same file; its room is taken first, and a failed write puts the old bytes
-    // back.
+    // keeps seeing the same file; its room is taken first (on a copy-on-write file system, proven
+    // by writing the changed part beside it), and a failed write puts the old bytes back. A kill
+    // in the middle of that write can still leave it cut, as it can Wine's own. A file size
+    // limit is refused before the first byte, and never raises SIGXFSZ.
     //
     // Nothing is changed, and ChangedMeanwhile returned, when the file at path() is no longer the
     // one read (a wineserver saved it on its way out while it was being read): the caller reads

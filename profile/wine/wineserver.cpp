@@ -1,16 +1,17 @@
 #include "wineserver.h"
 
+#include "regular_file.h"
 #include "unique_fd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,9 +53,9 @@ std::vector<fs::path> ServerRoots(const fs::path &prefix, uid_t owner)
         roots.emplace_back("/tmp/.wine-" + uid);
         roots.emplace_back("/run/user/" + uid + "/wine");
     }
-    std::ifstream named(prefix / "wineserver");
-    std::string name;
-    if (std::getline(named, name) && !name.empty()) {
+    const std::string named = ReadFileStart(prefix / "wineserver", PATH_MAX).value_or("");
+    const std::string name = named.substr(0, named.find('\n'));
+    if (!name.empty()) {
         if (fs::path(name).is_absolute()) {
             roots.emplace_back(name);
         } else {
@@ -80,6 +81,9 @@ bool IsWineserver(const std::string &proc_dir)
            std::string_view(name.data(), name.size()).starts_with("wineserver");
 }
 
+// What Linux adds to the name of a working directory that no longer exists.
+constexpr std::string_view kDeleted = " (deleted)";
+
 // A wineserver works in its server directory, and in the prefix itself as it starts and while it
 // saves the registry: a process named wineserver (wineserver64 on Debian) working in either
 // serves the prefix. The working directory comes first, one call for each process.
@@ -100,7 +104,11 @@ bool ServerProcessRunning(std::string_view server_dir, const fs::path &prefix)
         const ssize_t n = readlink((proc_dir + "/cwd").c_str(), buffer.data(), buffer.size());
         if (n <= 0)
             continue;
-        const std::string_view cwd(buffer.data(), static_cast<std::size_t>(n));
+        std::string_view cwd(buffer.data(), static_cast<std::size_t>(n));
+        // A server whose folder was removed under it (a /tmp cleaner) works on in it, and
+        // still writes the registry back as it exits.
+        if (cwd.ends_with(kDeleted))
+            cwd.remove_suffix(kDeleted.size());
         const bool in_server_dir = cwd.size() > server_dir.size() && cwd.ends_with(server_dir) &&
                                    cwd[cwd.size() - server_dir.size() - 1] == '/';
         if ((in_server_dir || (!error && cwd == real_prefix)) && IsWineserver(proc_dir))

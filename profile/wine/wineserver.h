@@ -10,11 +10,13 @@ namespace profile::wine {
 // Two independent signals, either of which is enough: the lock the server holds on the file
 // "lock" of its server directory, looked for wherever Wine places that directory for the user
 // saving and for the prefix's owner, and a running wineserver process working in the prefix's
-// server directory, wherever that is, or in the prefix (through /proc, where this user may look).
+// server directory, wherever that is and also once it was removed, or in the prefix (through
+// /proc, where this user may look). Throws RegistryError when the prefix's file "wineserver",
+// which names where the directory is, is there but not a regular file.
 bool WineserverRunning(const std::filesystem::path &prefix);
 
 // The first signal alone, the lock: a few system calls, where the look through /proc takes one
-// for every process on the machine.
+// for every process on the machine. Throws as WineserverRunning does.
 bool WineserverLockHeld(const std::filesystem::path &prefix);
 
 } // namespace profile::wine

@@ -46,6 +46,7 @@ std::vector<Expectation> Expectations()
         {"wine_fresh.reg", ""},
         {"wine_large.reg", ""},
         {"wine_many_types.reg", ""},
+        {"key_separators.reg", ""},
         {"bom.reg", "line 1: not a Wine registry file"},
         {"version_1.reg", "line 1: not a Wine registry file"},
         {"regedit_file.reg", "line 1: not a Wine registry file"},
@@ -56,6 +57,8 @@ std::vector<Expectation> Expectations()
         {"garbage_line.reg", "an unrecognised line"},
         {"value_before_key.reg", "line 5: a value outside any key"},
         {"nul_byte.reg", "line 17: a NUL byte, which Wine does not read past"},
+        {"key_leading_backslash.reg", "line 19: the key's name starts with a backslash"},
+        {"key_link.reg", "line 21: the key or one above it is a registry link"},
     };
 }
 

@@ -82,7 +82,7 @@ std::optional<FileValue> LastValue(const FileValues &file, std::u16string_view k
 {
     std::optional<FileValue> found;
     for (const FileValue &value : file.values) {
-        if (profile::wine::NamesEqual(value.key, key) &&
+        if (profile::wine::PlaceOfKey(value.key, key) == profile::wine::KeyPlace::Same &&
             profile::wine::NamesEqual(value.name, name))
             found = value;
     }
@@ -93,7 +93,7 @@ std::optional<std::uint64_t> KeyTime(const FileValues &file, std::u16string_view
 {
     std::optional<std::uint64_t> found;
     for (const auto &[section, time] : file.times) {
-        if (profile::wine::NamesEqual(section, key))
+        if (profile::wine::PlaceOfKey(section, key) == profile::wine::KeyPlace::Same)
             found = time;
     }
     return found;

@@ -32,7 +32,7 @@ std::optional<std::u16string> StringData(std::string_view data);
 // The bytes of "hex:..." data, or nothing when it is not REG_BINARY.
 std::optional<std::vector<std::uint8_t>> BinaryData(std::string_view data);
 
-// The last value of that name in that key (names compared as Windows does), if any.
+// The last value of that name in that key (keys and names compared as wineserver does), if any.
 std::optional<FileValue> LastValue(const FileValues &file, std::u16string_view key,
                                    std::u16string_view name);
 

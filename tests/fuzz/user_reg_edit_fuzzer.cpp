@@ -37,7 +37,8 @@ const std::array<std::u16string_view, 4> kTexts = {u"", u"Jazz", u"\"\n[Software
 
 bool IsTarget(const FileValue &value, const profile::wine::ValueEdit &edit)
 {
-    return NamesEqual(value.key, edit.key) && NamesEqual(value.name, edit.name);
+    return profile::wine::PlaceOfKey(value.key, edit.key) == profile::wine::KeyPlace::Same &&
+           NamesEqual(value.name, edit.name);
 }
 
 } // namespace

@@ -16,7 +16,9 @@ using profile::wine::AppendEscaped;
 using profile::wine::AppendHexData;
 using profile::wine::FileTimeHex;
 using profile::wine::FormatError;
+using profile::wine::KeyPlace;
 using profile::wine::NamesEqual;
+using profile::wine::PlaceOfKey;
 using profile::wine::TextEdit;
 using profile::wine::ValueEdit;
 
@@ -111,6 +113,7 @@ private:
 
     bool in_section_ = false;
     bool in_target_ = false;
+    bool on_path_ = false;          // in the target key or one above it
     std::vector<Section> sections_; // occurrences of the target key
     Range value_;                   // the last line (with continuations) of the target value
     std::size_t value_data_ = npos; // where its data starts, after the '='
@@ -161,6 +164,8 @@ void Scanner::CheckOption()
             Fail("a malformed key class");
     } else if (line_ != "#link") {
         Fail("an unknown option");
+    } else if (on_path_) {
+        Fail("the key or one above it is a registry link (#link), which Wine follows elsewhere");
     }
     // A new value goes after the key's options too: inserted between them and the header, it
     // would land where the "#time=" line is replaced.
@@ -180,10 +185,14 @@ void Scanner::ReadSectionHeader()
     if (!rest.empty() && !IsDecimal(rest))
         Fail("a malformed key time");
     in_section_ = true;
-    in_target_ = NamesEqual(scratch_, edit_.key);
+    const KeyPlace place = PlaceOfKey(scratch_, edit_.key);
+    in_target_ = place == KeyPlace::Same;
+    on_path_ = place != KeyPlace::Elsewhere;
     // Wine takes this key for the edited one, but another reader of the same bytes may not.
     if (in_target_ && !strict)
         Fail("the key's name holds bytes that are not UTF-8, which readers do not agree on");
+    if (in_target_ && scratch_.starts_with(u'\\'))
+        Fail("the key's name starts with a backslash, which Wine versions do not read alike");
     if (in_target_) {
         Section section;
         section.header = {line_begin_, line_begin_ + line_.size()};

@@ -85,6 +85,12 @@ FILES = {
     'raw_bytes': HEAD + section('Software\\\\Raw', '"latin1"="caf\xe9"', '"utf8"="caf\u00e9 \U0001F407"')
     + NEIGHBOURS,
 
+    # The edited key spelled with extra separators in later sections, which Wine's loader reads
+    # as the same key: its value is the last one, in the last of them.
+    'key_separators': HEAD + section(P0, '"Name"="plain"') + NEIGHBOURS
+    + section(P0.replace('\\\\1.24', '\\\\\\\\1.24'), '"Name"="run"')
+    + section(P0 + '\\\\', '"Color"=hex:01,02,03,04'),
+
     # The edited key with a time but no value yet, as Wine saves an empty key, and keys after it.
     'empty_key': HEAD + section(P0) + NEIGHBOURS,
     'empty_key_crlf': (HEAD + section(P0) + NEIGHBOURS).replace('\n', '\r\n'),
@@ -100,6 +106,14 @@ FILES = {
     'garbage_line': HEAD + NEIGHBOURS + section(P0, 'Name=old'),
     'value_before_key': HEAD + '"Name"="old"\n' + NEIGHBOURS,
     'nul_byte': HEAD + NEIGHBOURS + section(P0, '"Name"="o\0ld"'),
+    # The edited key with a leading backslash, which Wine versions read differently.
+    'key_leading_backslash': HEAD + section(P0, '"Name"="plain"') + NEIGHBOURS
+    + section('\\\\' + P0, '"Name"="later"'),
+    # A key above the edited one is a registry link, which Wine follows to another key: the
+    # edited key's section, loaded before the link was made, is then out of the game's reach.
+    'key_link': HEAD + section(P0, '"Name"="here"') + NEIGHBOURS
+    + section('Software\\\\Epic MegaGames', '#link', '"SymbolicLinkValue"=hex(6):' + ','.join(
+        '%02x' % b for b in '\\Registry\\User\\S-1-5-21-0-0-0-1000\\Software\\Elsewhere'.encode('utf-16-le'))),
 }
 
 here = os.path.dirname(os.path.abspath(__file__))
