@@ -4,7 +4,7 @@
 Each figure is set against its reference measured in the same run, runs alternating, so that a
 busy shared machine slows both alike: the ratio is the result, absolute times are context.
 
-    bench/run_bench.py BUILD_DIR [--quick] [--only save,check,edit,wine,startup,find]
+    bench/run_bench.py BUILD_DIR [--quick] [--only save,check,edit,wine,startup,find,discovery]
 """
 
 import argparse
@@ -14,6 +14,7 @@ import platform
 import re
 import shutil
 import signal
+import sqlite3
 import statistics
 import subprocess
 import sys
@@ -298,20 +299,32 @@ def make_home(prefixes, work, games):
     for parent, count in HOME_OTHER_FOLDERS.items():
         for i in range(count):
             (home / parent / f"folder-{i:03}" / "sub").mkdir(parents=True)
+    # Lutris lists its games in pga.db beside their configurations.
+    (home / ".local/share/lutris/games").mkdir(parents=True)
+    database = sqlite3.connect(home / ".local/share/lutris/pga.db")
+    database.execute("CREATE TABLE games (id INTEGER PRIMARY KEY, name TEXT, slug TEXT, "
+                     "runner TEXT, directory TEXT, installed INTEGER, configpath TEXT)")
     for i in range(games):
         # Games of other runners: folders beside the Lutris prefixes, none of them a prefix.
         game = home / "Games" / f"native-game-{i:03}"
         (game / "data").mkdir(parents=True)
         (game / "start.sh").write_text("#!/bin/sh\n")
         config = home / ".local/share/lutris/games" / f"native-game-{i:03}-1700000000.yml"
-        config.parent.mkdir(parents=True, exist_ok=True)
         config.write_text(f"game:\n  exe: {game}/start.sh\nsystem: {{}}\n")
+        database.execute("INSERT INTO games (name, slug, runner, directory, installed, configpath) "
+                         "VALUES (?, ?, 'linux', ?, 1, ?)", (f"Native game {i}", f"native-game-{i:03}",
+                                                             str(game), config.stem))
     for where in HOME_PREFIXES:
         prefixes.copy_to(home / where)
     with open(home / HOME_PREFIXES[-1] / "user.reg", "a") as user_reg:
         user_reg.write(GAME_SECTION)
     (home / ".local/share/lutris/games/jazz-jackrabbit-2-1700000000.yml").write_text(
         f"game:\n  prefix: {home / HOME_PREFIXES[-1]}\nwine: {{}}\n")
+    database.execute("INSERT INTO games (name, slug, runner, directory, installed, configpath) "
+                     "VALUES ('Jazz Jackrabbit 2', 'jazz-jackrabbit-2', 'wine', ?, 1, "
+                     "'jazz-jackrabbit-2-1700000000')", (str(home / HOME_PREFIXES[-1]),))
+    database.commit()
+    database.close()
     (home / ".local/share/Steam/steamapps/libraryfolders.vdf").write_text(
         f'"libraryfolders"\n{{\n\t"0"\n\t{{\n\t\t"path"\t\t"{home}/.local/share/Steam"\n\t}}\n}}\n')
     (home / ".steam").mkdir()
@@ -334,6 +347,19 @@ def bench_find(prefixes, bin_dir, runs, games):
     return {"prefixes": len(HOME_PREFIXES), "folders": folders, "bytes": size, "games": games,
             "find_ms": stats(loop["find_ms"]), "save_ms": stats(loop["save_ms"]),
             "find_over_save": paired_ratio(loop["find_ms"], loop["save_ms"])}
+
+
+def bench_discovery(bin_dir, work, runs):
+    """The search in a home of 300 Proton prefixes and the launchers' records (the home made by
+    discovery_bench itself), warm and cold, against a plain walk of the same home."""
+    loop = run_json([bin_dir / "discovery_bench", work, str(runs)])
+    out = {key: stats(loop[key]) for key in
+           ("warm_search_ms", "warm_walk_ms", "cold_search_ms", "cold_walk_ms")}
+    out.update(entries=loop["entries"], search_bytes_read=loop["search_bytes_read"],
+               warm_over_walk=paired_ratio(loop["warm_search_ms"], loop["warm_walk_ms"]),
+               cold_over_walk=paired_ratio(loop["cold_search_ms"], loop["cold_walk_ms"]))
+    out["cold_over_warm"] = out["cold_search_ms"]["median"] / out["warm_search_ms"]["median"]
+    return out
 
 
 class Xvfb:
@@ -483,6 +509,18 @@ def print_table(results):
             f"{f['games']} games in ~/Games", spread(f["find_ms"], " ms"),
             f"save, {f['bytes'] / 1e6:.1f} MB " + spread(f["save_ms"], " ms"),
             f"{ratio:.3f}x", "<= 0.1x" if typical else "(context)", ratio <= 0.1 if typical else None)
+    if "discovery" in results:
+        d = results["discovery"]
+        home = f"300 Proton prefixes, {d['entries']} entries"
+        warm = d["warm_search_ms"]["median"]
+        row(f"finding the prefix, warm, {home}", spread(d["warm_search_ms"], " ms"),
+            "plain walk " + spread(d["warm_walk_ms"], " ms"),
+            f"{d['warm_over_walk']['median']:.3f}x", "< 20 ms", warm < 20)
+        row(f"finding the prefix, cold, {home}", spread(d["cold_search_ms"], " ms"),
+            "plain walk " + spread(d["cold_walk_ms"], " ms"),
+            f"{d['cold_over_warm']:.1f}x warm", "<= 10x warm", d["cold_over_warm"] <= 10)
+        row("finding the prefix, bytes read", f"{d['search_bytes_read'] / 1e6:.1f} MB", "", "",
+            "(context)", None)
     for e in results.get("edit", []):
         row(f"{e['case']}, {size_label(e['size'])}", f"{e['ms']:.2f} ms", "",
             f"{e['mb_per_s']:.0f} MB/s", "(context)", None)
@@ -515,7 +553,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", type=Path)
     parser.add_argument("--quick", action="store_true", help="fewer runs, for a first look")
-    parser.add_argument("--only", default="save,check,edit,wine,startup,find")
+    parser.add_argument("--only", default="save,check,edit,wine,startup,find,discovery")
     parser.add_argument("--furnelle", type=Path)
     args = parser.parse_args()
     only = set(args.only.split(","))
@@ -561,6 +599,9 @@ def main():
         # A home as most players have one, then one with a large Lutris library.
         results["find"] = [bench_find(prefixes, bin_dir, 11 if args.quick else 51, games)
                            for games in (20, 300)]
+    if "discovery" in only:
+        log("finding the prefix among 300 Proton prefixes")
+        results["discovery"] = bench_discovery(bin_dir, work, 11 if args.quick else 51)
     if "edit" in only:
         log("the pure edit (Google Benchmark)")
         results["edit"] = bench_edit(bin_dir, prefixes.template)

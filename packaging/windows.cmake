@@ -59,6 +59,8 @@ set(CPACK_PACKAGE_FILE_NAME furnelle-${PROJECT_VERSION}-windows-x64)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/windows-cpack.cmake)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Furnelle)
 set(CPACK_PACKAGE_EXECUTABLES furnelle Furnelle)
+# The Start-menu entry points into this folder, which CPack takes to be bin unless told.
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 # The zip opens into one folder named after it.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 
@@ -71,5 +73,6 @@ set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/ui/pictures/furnelle.ico)
 set(CPACK_NSIS_URL_INFO_ABOUT ${CPACK_PACKAGE_HOMEPAGE_URL})
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
-# A 64-bit installer, so that a 64-bit Wine runs it too.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# "Run Furnelle" on the installer's last page; the installer's own settings that hold NSIS code
+# are in windows-cpack.cmake.
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN furnelle.exe)

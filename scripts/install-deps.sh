@@ -11,9 +11,12 @@
 #                                    Valgrind for instruction counts)
 set -euo pipefail
 
+# The launchers' records of where a game's prefix is are read with yaml-cpp, nlohmann-json and
+# SQLite (Lutris's pga.db).
 run_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    libyaml-cpp-dev nlohmann-json3-dev libsqlite3-dev
     fonts-comic-neue fonts-liberation2 fonts-dejavu-core fonts-inter
 )
 # dpkg-shlibdeps works out the package's library dependencies; CPack finds the programs to
@@ -26,9 +29,11 @@ windows_packages=(
     qt6-base-dev qt6-base-dev-tools
     g++-mingw-w64-x86-64-posix nsis
 )
+# fonts-wine: Wine's own fonts, which Wine recommends and players have, so that the Windows
+# program's tests see the faces players see.
 test_packages=(
     googletest libgtest-dev
-    wine wine64 g++-mingw-w64-x86-64-posix
+    wine wine64 fonts-wine g++-mingw-w64-x86-64-posix
     xvfb xauth xdotool x11-utils imagemagick libx11-dev
     desktop-file-utils appstream lintian
     clang libclang-rt-14-dev util-linux strace python3

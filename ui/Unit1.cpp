@@ -4,12 +4,16 @@
 
 #include "Unit1.h"
 
+#include "fit_on_screen.h"
 #include "guarded.h"
+#include "readable_colour.h"
 #include "save_commands.h"
 #include "system_colours.h"
 
 #include <QApplication>
 #include <QPoint>
+#include <QScreen>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <array>
@@ -54,8 +58,14 @@ TForm1::TForm1(QWidget *parent)
     KeepTheCheckedPlayerTheTabStop(this, *ui);
 
     // A style sheet can only name the colours of the palette, which has none for hot-tracking.
+    // The help list's white text stays where it reads on that colour; on a light one, such as
+    // Wine's grey, it turns black.
+    const QColor hotLight = furnelle::HotLightColour();
+    const QColor helpText = furnelle::ReadableOn(hotLight, Qt::white);
     QPalette help = ui->ListBox1->palette();
-    help.setColor(QPalette::Base, furnelle::HotLightColour());
+    help.setColor(QPalette::Base, hotLight);
+    help.setColor(QPalette::Text, helpText);
+    help.setColor(QPalette::WindowText, helpText);
     ui->ListBox1->setPalette(help);
 
     using furnelle::Guarded;
@@ -70,6 +80,19 @@ TForm1::TForm1(QWidget *parent)
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Shown by the program, not restored by the window system. Windows has given the window its
+    // frame by now; an X11 window manager frames it only later, so there the frame is left out.
+    if (event->spontaneous())
+        return;
+    const QRect frame = frameGeometry();
+    const QPoint place = furnelle::FitOnScreen(frame, screen()->availableGeometry());
+    if (place != frame.topLeft())
+        move(place);
+}
 
 namespace {
 

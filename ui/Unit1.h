@@ -30,6 +30,10 @@ public slots:
     void V2Click(QObject *sender);
     void V1Click(QObject *sender);
 
+protected:
+    // Keeps the window at its stored place where it fits the screen, else moves it into it.
+    void showEvent(QShowEvent *event) override;
+
 private:
     std::unique_ptr<Ui::TForm1> ui;
 };

@@ -1,25 +1,18 @@
 #include "game_prefixes.h"
 
 #include "errors.h"
-#include "launcher_configs.h"
+#include "launcher_records.h"
+#include "prefix_files.h"
 #include "prefix_places.h"
-#include "unique_fd.h"
+#include "steam_vdf.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#ifdef __linux__
-#include <sys/syscall.h>
-#endif
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
-#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -32,55 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Launcher configurations are a few kilobytes; anything far larger is not one.
-constexpr std::size_t kConfigLimit = 1 << 20;
 constexpr std::size_t kBlock = 1 << 16;
 // The game's key as a section of user.reg names it, lower-cased; Wine matches keys ignoring case.
 constexpr std::string_view kGameSection =
     "[software\\\\epic megagames\\\\jazz jackrabbit 2 special edition";
-constexpr std::string_view kGameProgram = "jazz2.exe";
-
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view lower)
-{
-    return std::ranges::equal(text, lower, [](char a, char b) { return Lower(a) == b; });
-}
-
-// A file or folder relative to an open folder (`at`), or to the working folder for AT_FDCWD
-// and absolute paths. O_NONBLOCK: a FIFO in the way must not hang the save.
-UniqueFd OpenAt(int at, const std::string &relative, int flags = 0)
-{
-    return UniqueFd(openat(at, relative.empty() ? "." : relative.c_str(),
-                           O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags));
-}
-
-// A launcher's configuration, read into `buffer` (kept from call to call, so that its memory
-// is not cleared again each time); empty when it cannot be read or is too large to be one.
-std::string_view ReadConfig(int at, const std::string &relative, std::string &buffer)
-{
-    const UniqueFd fd = OpenAt(at, relative);
-    if (!fd)
-        return {};
-    std::size_t done = 0;
-    for (;;) {
-        if (buffer.size() < done + kBlock)
-            buffer.resize(done + kBlock);
-        const ssize_t got = read(fd.get(), buffer.data() + done, kBlock);
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-        if (done > kConfigLimit)
-            return {};
-        // A regular file gives all it has at once; asking again only to hear "end" costs time.
-        if (static_cast<std::size_t>(got) < kBlock)
-            break;
-    }
-    return {buffer.data(), done};
-}
 
 // Whether user.reg has the game's key or a key below it. Reads block by block into `buffer`,
 // no further than the size the file had when opened, and stops at the first such section.
@@ -116,90 +64,9 @@ bool HasGameSection(int fd, std::size_t size, std::string &buffer)
     return false;
 }
 
-// An open folder, listed by forEach; empty when it cannot be read.
-class Folder {
-public:
-    Folder(int at, const std::string &relative)
-        : fd_(OpenAt(at, relative, O_DIRECTORY))
-    {
-    }
-
-    explicit operator bool() const { return static_cast<bool>(fd_); }
-    int fd() const { return fd_.get(); }
-
-    // Calls `each(name, type)` for every entry; the type is only a hint (DT_UNKNOWN, DT_LNK).
-    template <typename Each> void forEach(Each &&each) const
-    {
-        if (!fd_)
-            return;
-#ifdef __linux__
-        // getdents64 itself: fdopendir and readdir cost two more system calls per folder.
-        alignas(8) std::array<char, 16384> buffer;
-        for (;;) {
-            const long got = syscall(SYS_getdents64, fd_.get(), buffer.data(), buffer.size());
-            if (got <= 0)
-                return;
-            for (long at = 0; at < got;) {
-                const auto *entry = reinterpret_cast<const LinuxDirent *>(buffer.data() + at);
-                const std::string_view name = entry->name;
-                if (name != "." && name != "..")
-                    each(std::string(name), entry->type);
-                at += entry->length;
-            }
-        }
-#else
-        const int copy = fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
-        const std::unique_ptr<DIR, int (*)(DIR *)> dir(copy < 0 ? nullptr : fdopendir(copy),
-                                                       closedir);
-        if (!dir) {
-            if (copy >= 0)
-                close(copy);
-            return;
-        }
-        while (const dirent *entry = readdir(dir.get())) {
-            const std::string_view name = entry->d_name;
-            if (name != "." && name != "..")
-                each(std::string(name), entry->d_type);
-        }
-#endif
-    }
-
-private:
-#ifdef __linux__
-    struct LinuxDirent {
-        std::uint64_t inode;
-        std::int64_t offset;
-        unsigned short length;
-        unsigned char type;
-        char name[1];
-    };
-#endif
-
-    UniqueFd fd_;
-};
-
-std::string Joined(const std::string &a, std::string_view b)
-{
-    return a.empty() ? std::string(b) : a + "/" + std::string(b);
-}
-
-bool MayBeDirectory(unsigned char type)
-{
-    return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
-}
-
 bool IsOneOf(std::string_view name, std::span<const std::string_view> names)
 {
     return std::ranges::find(names, name) != names.end();
-}
-
-bool HoldsProgram(int at, const std::string &relative)
-{
-    bool found = false;
-    Folder(at, relative).forEach([&](const std::string &name, unsigned char type) {
-        found = found || (type != DT_DIR && EqualsIgnoringCase(name, kGameProgram));
-    });
-    return found;
 }
 
 bool LeadsToInstallFolder(const std::string &path)
@@ -235,6 +102,12 @@ bool HasGameProgram(int prefix, const std::string &relative)
     return drive_c && InstallFolderHolds(drive_c, "");
 }
 
+// The launcher without its kind of install: "Steam" for "Steam (Proton, Flatpak)".
+std::string_view LauncherName(std::string_view launcher)
+{
+    return launcher.substr(0, launcher.find(" ("));
+}
+
 class Search {
 public:
     explicit Search(fs::path home)
@@ -244,33 +117,70 @@ public:
 
     void Place(const PrefixPlace &place)
     {
-        std::string_view pattern = place.pattern;
-        const std::size_t slash = pattern.find('/');
-        const fs::path root = Root(pattern.substr(0, slash));
-        pattern = slash == std::string_view::npos ? std::string_view() : pattern.substr(slash + 1);
-        const int base = RootFolder(root);
-        if (base < 0)
+        const std::string launcher(place.launcher);
+        switch (place.kind) {
+        case PlaceKind::Prefix:
+            Expand(place.pattern, [&](int at, const fs::path &root, const std::string &match) {
+                Consider(at, root, match, launcher, false, place.proton_inside);
+            });
             return;
-        Expand(base, root, {}, pattern,
-               [&](int at, const fs::path &at_path, const std::string &relative) {
-                   switch (place.kind) {
-                   case PlaceKind::Prefix:
-                       Consider(at, at_path, relative, place.proton_inside);
-                       break;
-                   case PlaceKind::LutrisGames:
-                       LutrisGame(ReadConfig(at, relative, buffer_));
-                       break;
-                   case PlaceKind::SteamRoot:
-                       SteamRoot(at, at_path, relative);
-                       break;
-                   }
-               });
+        case PlaceKind::SteamRoot:
+            Expand(place.pattern, [&](int at, const fs::path &root, const std::string &match) {
+                SteamRoot(at, root, match, launcher, true);
+            });
+            return;
+        case PlaceKind::Lutris:
+            ReadLutrisRecords(Resolved(place.pattern), Resolved(place.also), launcher, home_,
+                              records_);
+            break;
+        case PlaceKind::Heroic:
+            ReadHeroicRecords(Resolved(place.pattern), launcher, home_, records_);
+            break;
+        case PlaceKind::Bottles:
+            ReadBottlesRecords(Resolved(place.pattern), launcher, records_);
+            break;
+        case PlaceKind::Minigalaxy:
+            ReadMinigalaxyRecords(Resolved(place.pattern), launcher, home_, records_);
+            break;
+        }
+        TakeRecords();
     }
 
-    std::vector<GamePrefix> Take() { return std::move(found_); }
+    GameSearch Take()
+    {
+        std::ranges::move(records_.unplaced, std::back_inserter(pending_));
+        return {std::move(found_), std::move(pending_), std::move(records_.unreadable)};
+    }
 
 private:
-    // The home and the XDG folders, each opened once for all places.
+    // The records read so far: the prefixes each names, then the folders of prefixes.
+    void TakeRecords()
+    {
+        // A relative path in a record has no folder it is relative to.
+        for (const PrefixRecord &record : records_.prefixes) {
+            if (record.prefix.is_absolute())
+                Consider(AT_FDCWD, {}, record.prefix.string(), record.launcher, record.names_game,
+                         true);
+        }
+        records_.prefixes.clear();
+        for (const PrefixFolder &folder : records_.folders) {
+            if (!folder.folder.is_absolute() ||
+                !folders_seen_.insert(folder.folder.string()).second)
+                continue;
+            const int base = RootFolder(folder.folder);
+            if (base < 0)
+                continue;
+            const auto consider = [&](int at, const fs::path &root, const std::string &match) {
+                Consider(at, root, match, folder.launcher, false, true);
+            };
+            if (folder.two_levels)
+                Expand(base, folder.folder, {}, "*/*", consider);
+            Expand(base, folder.folder, {}, "*", consider);
+        }
+        records_.folders.clear();
+    }
+
+    // The home and the XDG folders, and folders the records name, each opened once.
     int RootFolder(const fs::path &root)
     {
         auto [it, added] = roots_.try_emplace(root.string());
@@ -291,6 +201,24 @@ private:
         if (token == "$XDG_CONFIG_HOME")
             return xdg("XDG_CONFIG_HOME", ".config");
         return home_;
+    }
+
+    // A pattern without "*" as a path.
+    fs::path Resolved(std::string_view pattern) const
+    {
+        const std::size_t slash = pattern.find('/');
+        const fs::path root = Root(pattern.substr(0, slash));
+        return slash == std::string_view::npos ? root : root / pattern.substr(slash + 1);
+    }
+
+    template <typename Found> void Expand(std::string_view pattern, Found &&found)
+    {
+        const std::size_t slash = pattern.find('/');
+        const fs::path root = Root(pattern.substr(0, slash));
+        pattern = slash == std::string_view::npos ? std::string_view() : pattern.substr(slash + 1);
+        const int base = RootFolder(root);
+        if (base >= 0)
+            Expand(base, root, {}, pattern, found);
     }
 
     // Calls `found(at, root, match)` for each match of `pattern` under `relative` of the open
@@ -323,66 +251,131 @@ private:
         });
     }
 
-    void LutrisGame(std::string_view config)
-    {
-        const std::string prefix = LutrisGamePrefix(config);
-        if (prefix.starts_with("~/"))
-            Consider(AT_FDCWD, {}, (home_ / prefix.substr(2)).string(), false);
-        else if (prefix.starts_with('/'))
-            Consider(AT_FDCWD, {}, prefix, false);
-    }
-
     // Each Steam folder once: ~/.steam/steam links to the Steam folder, and every
     // libraryfolders.vdf names the Steam folder it is in among its libraries.
     void SteamRoot(int at, const fs::path &root, const std::string &relative,
-                   bool read_libraries = true)
+                   const std::string &launcher, bool main)
     {
         const Folder folder(at, relative);
         struct stat info {};
         if (!folder || fstat(folder.fd(), &info) != 0 ||
             !seen_libraries_.emplace(info.st_dev, info.st_ino).second)
             return;
-        Expand(folder.fd(), root / relative, "steamapps/compatdata", "*/pfx",
+        const fs::path path = root.empty() ? fs::path(relative) : root / relative;
+        // An app Steam installed has its appmanifest beside its compatdata folder, whose prefix
+        // Steam made for that app alone. The game is not one of Steam's apps: it comes to Steam
+        // as a game added by hand, read from shortcuts.vdf below.
+        std::set<std::string> apps;
+        Folder(folder.fd(), "steamapps").forEach([&](const std::string &name, unsigned char) {
+            if (name.starts_with("appmanifest_") && name.ends_with(".acf"))
+                apps.insert(name.substr(12, name.size() - 16));
+        });
+        Expand(folder.fd(), path, "steamapps/compatdata", "*/pfx",
                [&](int prefix_at, const fs::path &prefix_root, const std::string &prefix) {
-                   Consider(prefix_at, prefix_root, prefix, false);
+                   if (!apps.contains(prefix.substr(0, prefix.find('/'))))
+                       Consider(prefix_at, prefix_root, prefix, launcher, false, false);
                });
-        if (!read_libraries)
+        if (!main)
             return;
-        for (const std::string &library : SteamLibraryFolders(
-                 ReadConfig(folder.fd(), "steamapps/libraryfolders.vdf", buffer_))) {
-            if (library.starts_with('/'))
-                SteamRoot(AT_FDCWD, {}, library, false);
+        std::vector<fs::path> libraries{path};
+        const std::string vdf = "steamapps/libraryfolders.vdf";
+        if (const std::optional<std::string_view> text = ReadRecord(folder.fd(), vdf, buffer_)) {
+            if (const auto named = SteamLibraryFolders(*text)) {
+                for (const std::string &library : *named) {
+                    if (!library.starts_with('/'))
+                        continue;
+                    libraries.emplace_back(library);
+                    SteamRoot(AT_FDCWD, {}, library, launcher, false);
+                }
+            } else {
+                records_.unreadable.push_back(path / vdf);
+            }
+        }
+        SteamGamesAddedByHand(folder, path, launcher, libraries);
+    }
+
+    // Games added to Steam by hand, each with its prefix in the compatdata folder of one of
+    // the libraries (the first that has it; the Steam folder's when none does yet).
+    void SteamGamesAddedByHand(const Folder &steam, const fs::path &path,
+                               const std::string &launcher, const std::vector<fs::path> &libraries)
+    {
+        Folder(steam.fd(), "userdata").forEach([&](const std::string &user, unsigned char type) {
+            if (!MayBeDirectory(type))
+                return;
+            const std::string file = "userdata/" + user + "/config/shortcuts.vdf";
+            const std::optional<std::string_view> data = ReadRecord(steam.fd(), file, buffer_);
+            if (!data)
+                return;
+            const std::optional<std::vector<SteamShortcut>> shortcuts = SteamShortcuts(*data);
+            if (!shortcuts) {
+                records_.unreadable.push_back(path / file);
+                return;
+            }
+            for (const SteamShortcut &shortcut : *shortcuts) {
+                if (!IsGameProgram(shortcut.exe) && !NamesGame(shortcut.name))
+                    continue;
+                const std::string compat =
+                    "steamapps/compatdata/" + std::to_string(shortcut.app_id);
+                fs::path prefix = path / compat / "pfx";
+                for (const fs::path &library : libraries) {
+                    struct stat info {};
+                    if (stat((library / compat).c_str(), &info) == 0) {
+                        prefix = library / compat / "pfx";
+                        break;
+                    }
+                }
+                Consider(AT_FDCWD, {}, prefix.string(), launcher, true, false);
+            }
+        });
+    }
+
+    // The folder `relative` of the open folder `at`, whose path is `root`: a prefix that holds
+    // the game when a record says so (`names_game`), else when its drive_c holds the program or,
+    // that failing, its user.reg has the game's key.
+    void Consider(int at, const fs::path &root, const std::string &relative,
+                  const std::string &launcher, bool names_game, bool proton_inside)
+    {
+        const fs::path path = root.empty() ? fs::path(relative) : root / relative;
+        UniqueFd user_reg = OpenAt(at, Joined(relative, "user.reg"));
+        std::string prefix = relative;
+        if (!user_reg && proton_inside) {
+            prefix = Joined(relative, "pfx");
+            user_reg = OpenAt(at, Joined(prefix, "user.reg"));
+        }
+        if (!user_reg) {
+            if (names_game)
+                pending_.push_back(launcher + " lists the game with the prefix " + path.string() +
+                                   ", which has no user.reg yet: start the game "
+                                   "once");
+            return;
+        }
+        struct stat info {};
+        if (fstat(user_reg.get(), &info) != 0 || !S_ISREG(info.st_mode))
+            return;
+        // A prefix reached by two ways (a link, a record naming a folder also looked in) has
+        // one user.reg; a record of the game still counts for a prefix seen before.
+        const auto [seen, added] = seen_.try_emplace({info.st_dev, info.st_ino}, kNotTheGame);
+        if (!added && (seen->second != kNotTheGame || !names_game))
+            return;
+        if (names_game || HasGameProgram(at, prefix) ||
+            HasGameSection(user_reg.get(), static_cast<std::size_t>(info.st_size), buffer_)) {
+            const fs::path found = root.empty() ? fs::path(prefix) : root / prefix;
+            seen->second = found_.size();
+            found_.push_back({found, fs::last_write_time(found / "user.reg", ignored_), launcher});
         }
     }
 
-    // The folder `relative` of the open folder `at`, whose path is `root`.
-    void Consider(int at, const fs::path &root, const std::string &relative, bool proton_inside)
-    {
-        const UniqueFd user_reg = OpenAt(at, Joined(relative, "user.reg"));
-        struct stat info {};
-        if (!user_reg) {
-            if (proton_inside)
-                Consider(at, root, Joined(relative, "pfx"), false);
-            return;
-        }
-        // A prefix reached by two ways (a link, a configuration naming a folder also looked
-        // in) has one user.reg.
-        if (fstat(user_reg.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-            !seen_.emplace(info.st_dev, info.st_ino).second)
-            return;
-        if (HasGameSection(user_reg.get(), static_cast<std::size_t>(info.st_size), buffer_) ||
-            HasGameProgram(at, relative)) {
-            const fs::path path = root.empty() ? fs::path(relative) : root / relative;
-            found_.push_back({path, fs::last_write_time(path / "user.reg", ignored_)});
-        }
-    }
+    static constexpr std::size_t kNotTheGame = static_cast<std::size_t>(-1);
 
     fs::path home_;
     std::map<std::string, UniqueFd> roots_;
     std::string buffer_;
-    std::set<std::pair<dev_t, ino_t>> seen_;
+    std::map<std::pair<dev_t, ino_t>, std::size_t> seen_;
     std::set<std::pair<dev_t, ino_t>> seen_libraries_;
+    std::set<std::string> folders_seen_;
+    LauncherRecords records_;
     std::vector<GamePrefix> found_;
+    std::vector<std::string> pending_;
     std::error_code ignored_;
 };
 
@@ -408,32 +401,83 @@ std::string ShellWord(const std::string &text)
     return quoted + "'";
 }
 
+std::string Listed(const std::vector<std::string> &items, std::string_view separator)
+{
+    std::string text;
+    for (const std::string &item : items)
+        text += (text.empty() ? "" : std::string(separator)) + item;
+    return text;
+}
+
+// Every launcher of PrefixPlaces() once, in its order: "winetricks, Lutris, ... and PlayOnMac".
+std::string LaunchersLookedAt()
+{
+    std::vector<std::string> names;
+    for (const PrefixPlace &place : PrefixPlaces()) {
+        const std::string name(LauncherName(place.launcher));
+        if (name != "Wine" && std::ranges::find(names, name) == names.end())
+            names.push_back(name);
+    }
+    const std::string last = names.back();
+    names.pop_back();
+    return Listed(names, ", ") + " and " + last;
+}
+
+std::string Skipped(const std::vector<fs::path> &unreadable)
+{
+    if (unreadable.empty())
+        return {};
+    std::vector<std::string> names;
+    for (const fs::path &file : unreadable)
+        names.push_back(file.string());
+    return " It skipped " + std::string(names.size() == 1 ? "a file" : "files") +
+           " it could not parse: " + Listed(names, ", ") + ".";
+}
+
 } // namespace
 
-std::vector<GamePrefix> FindGamePrefixes(const fs::path &home)
+GameSearch SearchGamePrefixes(const fs::path &home)
 {
     Search search(home);
     for (const PrefixPlace &place : PrefixPlaces())
         search.Place(place);
-    std::vector<GamePrefix> found = search.Take();
-    std::ranges::sort(found, Newer);
+    GameSearch found = search.Take();
+    std::ranges::sort(found.found, Newer);
     return found;
 }
 
-std::optional<fs::path> FindGamePrefix(const fs::path &home)
+fs::path FindGamePrefix(const fs::path &home)
 {
-    const std::vector<GamePrefix> found = FindGamePrefixes(home);
-    if (found.empty())
-        return std::nullopt;
-    if (found.size() == 1)
-        return found.front().path;
-    std::string names;
-    for (const GamePrefix &prefix : found)
-        names += (names.empty() ? "" : ", ") + prefix.path.string();
-    throw RegistryError("the game is in more than one Wine prefix (newest first): " + names +
-                        "; nothing was saved. Start Furnelle from a terminal with the one to save "
-                        "into, for example: WINEPREFIX=" +
-                        ShellWord(found.front().path.string()) + " furnelle");
+    const GameSearch search = SearchGamePrefixes(home);
+    const std::string how = "Start Furnelle from a terminal with the one to save into, for "
+                            "example: WINEPREFIX=";
+    if (search.found.size() == 1)
+        return search.found.front().path;
+    if (search.found.size() > 1) {
+        std::vector<std::string> names;
+        for (const GamePrefix &prefix : search.found)
+            names.push_back(prefix.path.string() + " (" +
+                            std::string(LauncherName(prefix.launcher)) + ")");
+        throw RegistryError("the game is in more than one Wine prefix (newest first): " +
+                            Listed(names, ", ") + "; nothing was saved. " + how +
+                            ShellWord(search.found.front().path.string()) + " furnelle");
+    }
+    if (!search.pending.empty())
+        throw RegistryError(Listed(search.pending, "; ") + ". Nothing was saved." +
+                            Skipped(search.unreadable) +
+                            " If the game runs in another prefix, start Furnelle from a terminal "
+                            "with it, for example: WINEPREFIX=/path/to/the/prefix furnelle");
+    // A link to nowhere is no prefix either.
+    const fs::path wine = home / ".wine";
+    struct stat info {};
+    if (stat(wine.c_str(), &info) == 0)
+        return wine;
+    throw RegistryError("no Wine prefix that holds the game was found: Furnelle looked in " +
+                        wine.string() + " and where " + LaunchersLookedAt() +
+                        " keep prefixes and record games; nothing was saved." +
+                        Skipped(search.unreadable) +
+                        " Start Furnelle from a terminal with the game's prefix, for example: "
+                        "WINEPREFIX=/path/to/the/prefix furnelle");
 }
 
 } // namespace profile::wine

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
+#include <string>
 #include <vector>
 
 namespace profile::wine {
@@ -9,16 +9,29 @@ namespace profile::wine {
 struct GamePrefix {
     std::filesystem::path path;
     std::filesystem::file_time_type user_reg_written;
+    std::string launcher; // the first that leads to it
 };
 
-// The prefixes under `home` that hold the game, newest user.reg first: those at the places of
-// PrefixPlaces() whose user.reg has a section of the game's key or whose drive_c holds its
-// program in one of the InstallFolders(). Only reads, never starts Wine, and passes over what
-// it cannot read. A prefix reached by two ways is counted once.
-std::vector<GamePrefix> FindGamePrefixes(const std::filesystem::path &home);
+struct GameSearch {
+    std::vector<GamePrefix> found; // newest user.reg first
+    // Launchers' records of the game whose prefix is not made yet, as sentences.
+    std::vector<std::string> pending;
+    // Launchers' files that exist but do not parse, each skipped.
+    std::vector<std::filesystem::path> unreadable;
+};
 
-// The one prefix that holds the game, or none when no prefix does. Throws RegistryError naming
-// them, newest first, when more than one does: a save must not guess which one the game reads.
-std::optional<std::filesystem::path> FindGamePrefix(const std::filesystem::path &home);
+// The prefixes under `home` that hold the game: those the launchers' own records name for the
+// game (whether or not it has run), and at the places of PrefixPlaces() and those the records
+// name, those whose drive_c holds its program in one of the InstallFolders() or, when that
+// does not, whose user.reg has a section of the game's key. A Steam app's own prefix is not
+// looked into. Only reads, never starts Wine, and passes over what it cannot read. A prefix
+// reached by two ways is counted once.
+GameSearch SearchGamePrefixes(const std::filesystem::path &home);
+
+// The one prefix that holds the game, or ~/.wine when none does and it exists. Throws
+// RegistryError, saving nothing, when more than one does (naming them, newest first), when a
+// launcher lists the game with a prefix not made yet, and when there is no ~/.wine (naming
+// where it looked): a save must not guess which prefix the game reads.
+std::filesystem::path FindGamePrefix(const std::filesystem::path &home);
 
 } // namespace profile::wine

@@ -43,8 +43,7 @@ fs::path FindPrefix()
     if (variable && *variable) {
         prefix = variable;
     } else {
-        const fs::path home = HomeDirectory();
-        prefix = FindGamePrefix(home).value_or(home / ".wine");
+        prefix = FindGamePrefix(HomeDirectory());
     }
     // Wine refuses such a prefix, so the game never runs in the folder it names from here.
     if (!prefix.is_absolute())

@@ -7,10 +7,14 @@ namespace profile::wine {
 
 // What the folders a place's pattern matches are.
 enum class PlaceKind {
-    Prefix,      // prefixes themselves (or, for Proton, folders holding one in "pfx")
-    LutrisGames, // Lutris game configurations, whose "game:" section names a "prefix:"
-    SteamRoot,   // Steam installations: steamapps/compatdata/*/pfx of it and of every library
-                 // folder its steamapps/libraryfolders.vdf names
+    Prefix,     // prefixes themselves (or, for Proton, folders holding one in "pfx")
+    SteamRoot,  // Steam installations: steamapps/compatdata/*/pfx of it and of every library
+                // folder its steamapps/libraryfolders.vdf names, and the prefixes of the games
+                // its userdata/*/config/shortcuts.vdf lists
+    Lutris,     // Lutris's data folder (and `also`, its config folder): ReadLutrisRecords
+    Heroic,     // Heroic's config folder: ReadHeroicRecords
+    Bottles,    // Bottles' data folder: ReadBottlesRecords
+    Minigalaxy, // Minigalaxy's config folder: ReadMinigalaxyRecords
 };
 
 // Where Wine and a launcher keep prefixes. The pattern starts with "~" (the home folder),
@@ -23,6 +27,7 @@ struct PrefixPlace {
     // A matched folder without user.reg may be one that Proton was given, with the prefix in
     // its "pfx".
     bool proton_inside = false;
+    std::string_view also = {};
 };
 
 // Every place looked in, in the order a prefix found at two of them is named by the first.

@@ -5,6 +5,7 @@
 #include "Unit1.h"
 #include "font_substitutes.h"
 #include "form_control.h"
+#include "readable_colour.h"
 #include "system_colours.h"
 
 #include <QAbstractButton>
@@ -314,7 +315,8 @@ private slots:
         QTest::newRow("Label3") << button << red;
         for (const char *caption : {"Edit2", "Edit3", "Edit4", "Edit5"})
             QTest::newRow(caption) << palette.color(QPalette::WindowText) << white;
-        QTest::newRow("ListBox1") << furnelle::HotLightColour() << white;
+        const QColor hotLight = furnelle::HotLightColour();
+        QTest::newRow("ListBox1") << hotLight << furnelle::ReadableOn(hotLight, white);
     }
 
     // The background is read from the pixels drawn.
@@ -336,6 +338,79 @@ private slots:
         // what the text is drawn with.
         QCOMPARE(widget->palette().color(QPalette::Text), text);
         QCOMPARE(widget->palette().color(QPalette::WindowText), text);
+    }
+
+    // The help list's white text stays white where it reads on the system's hot-tracking colour,
+    // and turns to the one of black and white that reads where it does not.
+    void readableOn_data()
+    {
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("shown");
+        QTest::addColumn<double>("contrast");
+        // Windows 10 and 11's; classic Windows'; Wine's grey; High Contrast Black's yellow; a
+        // light blue; the greys either side of 4.5:1.
+        QTest::newRow("#0066cc") << QColor(0x00, 0x66, 0xcc) << QColor(Qt::white) << 5.57;
+        QTest::newRow("#000080") << QColor(0x00, 0x00, 0x80) << QColor(Qt::white) << 16.01;
+        QTest::newRow("#e0e0e0") << QColor(224, 224, 224) << QColor(Qt::black) << 1.32;
+        QTest::newRow("#ffff00") << QColor(Qt::yellow) << QColor(Qt::black) << 1.07;
+        QTest::newRow("#3399ff") << QColor(0x33, 0x99, 0xff) << QColor(Qt::black) << 2.94;
+        QTest::newRow("#767676") << QColor(0x76, 0x76, 0x76) << QColor(Qt::white) << 4.54;
+        QTest::newRow("#777777") << QColor(0x77, 0x77, 0x77) << QColor(Qt::black) << 4.48;
+    }
+
+    void readableOn()
+    {
+        QFETCH(QColor, background);
+        QFETCH(QColor, shown);
+        QFETCH(double, contrast);
+        const QColor white(Qt::white);
+        // The contrast of white text on it, to two places.
+        QCOMPARE(qRound(furnelle::ContrastRatio(background, white) * 100), qRound(contrast * 100));
+        QCOMPARE(furnelle::ContrastRatio(white, background),
+                 furnelle::ContrastRatio(background, white));
+        QCOMPARE(furnelle::ReadableOn(background, white), shown);
+        QVERIFY(furnelle::ContrastRatio(background, shown) >= 4.5);
+    }
+
+    // Each caption box shows its whole word, in whatever face this machine draws the caption
+    // font with: the text drawn is as wide as the word, not cut where the box ends.
+    void captionsShowTheirWholeWord_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::newRow("Edit2") << QStringLiteral("Body Fur");
+        QTest::newRow("Edit3") << QStringLiteral("Headband");
+        QTest::newRow("Edit4") << QStringLiteral("Blaster");
+        QTest::newRow("Edit5") << QStringLiteral("Armsling");
+    }
+
+    void captionsShowTheirWholeWord()
+    {
+        QFETCH(QString, word);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        auto *caption = control<QLineEdit>(QString::fromLatin1(QTest::currentDataTag()));
+        QCOMPARE(caption->text(), word);
+        const QImage drawn = caption->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // White on the menu text colour: the columns inside the frame that hold a light pixel.
+        const int frame = 2;
+        int first = -1;
+        int last = -1;
+        for (int x = frame; x < drawn.width() - frame; ++x) {
+            for (int y = frame; y < drawn.height() - frame; ++y) {
+                if (qGray(drawn.pixel(x, y)) > 40) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(first >= 0, "no text drawn");
+        const int advance = caption->fontMetrics().horizontalAdvance(word);
+        QVERIFY2(last - first + 1 >= advance - 2,
+                 qPrintable(QStringLiteral("%1 of %2 pixels shown, from %3")
+                                .arg(last - first + 1)
+                                .arg(advance)
+                                .arg(first)));
     }
 
     void helpList()

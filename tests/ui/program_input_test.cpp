@@ -119,13 +119,25 @@ class ProgramInputTest : public QObject {
     void save(QPoint button, const QStringList &expected)
     {
         QVERIFY(click(button));
-        QVERIFY2(windows->ping(window, kDeadline), "the program did not come back from the click");
+        saved(expected);
+    }
+
+    // Presses keys, the last of them on a focused save button, and compares as save() does.
+    void saveByKeys(const QStringList &keys, const QStringList &expected)
+    {
+        QVERIFY(Xdo(QStringList{QStringLiteral("key")} + keys));
+        saved(expected);
+    }
+
+    void saved(const QStringList &expected)
+    {
+        QVERIFY2(windows->ping(window, kDeadline), "the program did not come back from the input");
         QCOMPARE(otherWindows(), QStringList());
         const bool changed = prefix->readUserReg() != userReg;
         const QString saved = Lines(prefix->exportKey(kEpic));
         // Taken before comparing, so that one wrong save does not fail every later step too.
         userReg = prefix->readUserReg();
-        QVERIFY2(changed, "the click changed nothing in user.reg");
+        QVERIFY2(changed, "the save changed nothing in user.reg");
         QCOMPARE(saved, expected.join(u'\n'));
     }
 
@@ -203,6 +215,19 @@ private slots:
                         kPlayer1 + "Color=hex:0c,22,38,4e", kPlayer1 + "Name=KEL||VOR \"ZU\" \\"});
     }
 
+    // Enter on a focused save button saves, as a click does: Return on the name's button, which
+    // comes before the name box, and the keypad's Enter on the server's, after its box.
+    void enterOnAFocusedSaveButton()
+    {
+        const QString player = kPlayer1 + "Color=hex:0c,22,38,4e";
+        QVERIFY(clickAndRetype(kEdit1, QStringLiteral("Jazz")));
+        saveByKeys({QStringLiteral("shift+Tab"), QStringLiteral("Return")},
+                   {"Game\\NetServerName=jj2.example.net:10052", player, kPlayer1 + "Name=Jazz"});
+        QVERIFY(clickAndRetype(kEdit6, QStringLiteral("jj2.example.org")));
+        saveByKeys({QStringLiteral("Tab"), QStringLiteral("KP_Enter")},
+                   {"Game\\NetServerName=jj2.example.org", player, kPlayer1 + "Name=Jazz"});
+    }
+
     // One error box; after OK the window carries on with every box as it was.
     void letterInAFurBox()
     {
@@ -231,8 +256,8 @@ private slots:
 
         // bo2 to bo4 still hold what was typed before.
         QVERIFY(clickAndRetype(kBo1, QStringLiteral("9")));
-        save(kButton2, {"Game\\NetServerName=jj2.example.net:10052",
-                        kPlayer1 + "Color=hex:09,22,38,4e", kPlayer1 + "Name=KEL||VOR \"ZU\" \\"});
+        save(kButton2, {"Game\\NetServerName=jj2.example.org", kPlayer1 + "Color=hex:09,22,38,4e",
+                        kPlayer1 + "Name=Jazz"});
     }
 
     void closingExitsZeroAndWritesNothing()

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+#include <utility>
+
 using furnelle::test::ScratchPrefix;
 using furnelle::test::XWindows;
 
@@ -126,6 +129,29 @@ private slots:
         QVERIFY(odd.picture == plain.picture);
 
         QCOMPARE(prefix.readUserReg(), before);
+    }
+
+    // The window stands at its stored place where it fits the screen, and is otherwise moved
+    // just far enough up and left to be whole on it, to the top left corner where it is larger.
+    // ctest runs this on each of these screens.
+    void placeFitsTheScreen()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const std::map<std::pair<int, int>, QPoint> places{
+            {{1024, 900}, {470, 201}},
+            {{1366, 768}, {470, 143}},
+            {{1024, 700}, {470, 75}},
+            {{800, 600}, {406, 0}},
+        };
+        const auto place = places.find({screen.width(), screen.height()});
+        QVERIFY2(place != places.end(), "a screen this test has no place for");
+
+        ScratchPrefix prefix;
+        const Run run = RunAndClose({});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.geometry, QRect(place->second, QSize(394, 625)));
+        QVERIFY(screen.contains(run.geometry) || run.geometry.height() > screen.height());
+        QVERIFY(Drawn(run.picture));
     }
 };
 

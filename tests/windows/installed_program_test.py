@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""The Windows program as a player gets it, under Wine in a throwaway prefix: CPack makes the zip
-and the installer, the installer runs silently, the installed furnelle.exe is driven with the X
-server's own mouse and keyboard (XTest, through xdotool), each save is read back with Wine's
-reg.exe, and the silent uninstall takes the program's files and leaves the saved values.
+"""The Windows program as a player gets it, under Wine in a throwaway prefix with Wine's own
+fonts: CPack makes the zip and the installer, the installer runs silently, the program is started
+from its Start-menu entry, its window is read from the screen and driven with the X server's own
+mouse and keyboard (XTest, through xdotool), each save is read back with Wine's reg.exe, the
+program is started on screens too small for its stored place, the silent uninstall takes the
+program's files and leaves the saved values, and the installer clicked through page by page
+starts the program from its last page.
 
     installed_program_test.py BUILD_DIR SOURCE_DIR    (on an X display of its own: DISPLAY)
 """
 
+import collections
 import os
 import pathlib
 import re
+import struct
 import subprocess
 import sys
 import time
@@ -20,6 +25,8 @@ DEADLINE = 30
 EPIC = r"HKCU\Software\Epic MegaGames"
 PLAYER1 = "Jazz Jackrabbit 2 Special Edition\\1.24\\Player1\\"
 INSTALL_DIR = r"C:\Program Files\Furnelle"
+PROGRAM = INSTALL_DIR + r"\furnelle.exe"
+MENU_ENTRY = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Furnelle\Furnelle.lnk"
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Furnelle"
 
 
@@ -40,6 +47,13 @@ EDIT1 = middle(IME, (16, 32), (281, 21))
 BUTTON3 = middle(IME, (16, 64), (281, 17))
 EDIT6 = middle(SERVER, (16, 35), (281, 21))
 BUTTON1 = middle(SERVER, (16, 64), (281, 17))
+# The caption boxes and the help list, as (left, top, width, height) in window coordinates.
+CAPTIONS = {word: (ZEC[0] + x, ZEC[1] + 53, width, 21) for word, x, width in [
+    ("Body Fur", 16, 57), ("Headband", 80, 59), ("Blaster", 144, 64), ("Armsling", 216, 65)]}
+HELP_LIST = (8, 400, 377, 49)
+# The window's size without a frame, and its place on screens too small for the stored one.
+WINDOW_SIZE = (394, 625)
+SMALL_SCREENS = [(1366, 768), (1024, 700)]
 
 NAME = 'KEL||VOR "ZU" \\'
 SERVER_NAME = "jj2.example.net:10052"
@@ -69,18 +83,26 @@ def run(*command, **options):
     return subprocess.run(command, check=True, timeout=300, **options)
 
 
-def xdo(*arguments):
-    run("xdotool", *arguments)
+def xdo(*arguments, env=None):
+    run("xdotool", *arguments, env=env)
 
 
-def windows_named(title):
+def windows_named(title, env=None):
     """The shown X windows whose title is exactly TITLE (xdotool's search ignores case)."""
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"],
-                           capture_output=True, text=True, timeout=DEADLINE)
+                           capture_output=True, text=True, timeout=DEADLINE, env=env)
     names = {window: subprocess.run(["xdotool", "getwindowname", window], capture_output=True,
-                                    text=True, timeout=DEADLINE).stdout.rstrip("\n")
+                                    text=True, timeout=DEADLINE, env=env).stdout.rstrip("\n")
              for window in found.stdout.split()}
     return [window for window, name in names.items() if name == title]
+
+
+def window_geometry(window, env=None):
+    """Where the X window is on the screen and its size, (x, y, width, height)."""
+    shown = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=env,
+                           capture_output=True, text=True, check=True, timeout=DEADLINE).stdout
+    values = dict(line.split("=", 1) for line in shown.split())
+    return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
 
 
 def pixels(image, points):
@@ -92,6 +114,46 @@ def pixels(image, points):
                                timeout=DEADLINE).stdout
         colours.append(tuple(int(c) for c in re.search(r"\((\d+),(\d+),(\d+)", shown).groups()))
     return colours
+
+
+def region(image, box):
+    """The pixels of IMAGE in BOX (left, top, width, height), row by row, as (r, g, b)."""
+    left, top, width, height = box
+    raw = subprocess.run(["convert", str(image), "-crop", f"{width}x{height}+{left}+{top}",
+                          "-depth", "8", "rgb:-"], capture_output=True, check=True,
+                         timeout=DEADLINE).stdout
+    check(len(raw) == width * height * 3, f"{image} is smaller than {box}")
+    return [[tuple(raw[3 * (y * width + x):3 * (y * width + x) + 3]) for x in range(width)]
+            for y in range(height)]
+
+
+def contrast(a, b):
+    """The contrast ratio of two colours as WCAG 2 defines it, from 1 to 21."""
+    def luminance(colour):
+        linear = [c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+                  for c in (channel / 255 for channel in colour)]
+        return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+    darker, lighter = sorted((luminance(a), luminance(b)))
+    return (lighter + 0.05) / (darker + 0.05)
+
+
+def version_strings(path):
+    """The strings of the version resource of the Windows program or DLL at PATH, by name."""
+    data = pathlib.Path(path).read_bytes()
+    strings = {}
+    for name in ("ProductName", "ProductVersion", "FileVersion", "FileDescription"):
+        key = (name + "\0").encode("utf-16-le")
+        at = data.find(key)
+        if at < 6:
+            continue
+        # A String block: its length, its value's length in characters, its type, the key, then
+        # the value from the next 32-bit boundary of the block.
+        start = at - 6
+        _, value_length, _ = struct.unpack_from("<HHH", data, start)
+        value = at + len(key)
+        value += (start - value) % 4
+        strings[name] = data[value:value + 2 * value_length].decode("utf-16-le").rstrip("\0")
+    return strings
 
 
 def unescape(text):
@@ -139,33 +201,57 @@ def make_packages(build):
     return setups[0], zips[0]
 
 
-class InstalledProgram:
-    """The installed furnelle.exe, started as a player starts it, and its main window."""
+def running(command_line, prefix):
+    """The processes whose command line is COMMAND_LINE, run by Wine in PREFIX (Wine writes a
+    Windows program's command line over its own, and pads it with NULs)."""
+    found = []
+    for proc in pathlib.Path("/proc").iterdir():
+        try:
+            if ((proc / "cmdline").read_bytes().rstrip(b"\0") == command_line.encode() and
+                    f"WINEPREFIX={prefix}".encode() in (proc / "environ").read_bytes().split(b"\0")):
+                found.append(int(proc.name))
+        except OSError:
+            pass
+    return found
 
-    def __init__(self, env, log):
+
+class InstalledProgram:
+    """The installed furnelle.exe and its main window, started by Wine with ARGUMENTS: from its
+    Start-menu entry, as a player starts it, or as the program itself, whose exit status is then
+    that of the process started."""
+
+    def __init__(self, env, log, *arguments):
         self.env = env
-        self.process = subprocess.Popen(["wine", INSTALL_DIR + r"\furnelle.exe"], env=env,
-                                        stdout=log, stderr=subprocess.STDOUT)
-        self.window = wait_for(lambda: windows_named("Furnelle"), 'a window "Furnelle"')[0]
+        self.process = subprocess.Popen(["wine", *arguments], env=env, stdout=log,
+                                        stderr=subprocess.STDOUT)
+        self.window = wait_for(lambda: windows_named("Furnelle", env), 'a window "Furnelle"')[0]
 
     def click(self, at):
-        xdo("mousemove", "--window", self.window, str(at[0]), str(at[1]), "click", "1")
+        xdo("mousemove", "--window", self.window, str(at[0]), str(at[1]), "click", "1",
+            env=self.env)
 
-    @staticmethod
-    def retype(text):
+    def key(self, *keys):
+        xdo("key", *keys, env=self.env)
+
+    def retype(self, text):
         """Replaces the text of the box that has the focus, key by key."""
-        xdo("key", "ctrl+a")
-        xdo("type", "--", text)
+        self.key("ctrl+a")
+        xdo("type", "--", text, env=self.env)
 
     def click_and_retype(self, box, text):
         self.click(box)
         self.retype(text)
 
-    @staticmethod
-    def other_windows():
+    def other_windows(self):
         """The shown windows titled with the program's name: on Windows, Qt's default title of
         a box, taken from the name of the .exe."""
-        return windows_named("furnelle")
+        return windows_named("furnelle", self.env)
+
+    def close(self):
+        """Closes the window as a player does, and waits for the program to end."""
+        self.key("alt+F4")
+        wait_for(lambda: not windows_named("Furnelle", self.env) and
+                 not running(PROGRAM, self.env["WINEPREFIX"]), "the program to end on Alt+F4")
 
     def kill(self):
         if self.process.poll() is None:
@@ -195,6 +281,31 @@ def check_background(program, source, scratch):
         wait_for(painted, "the background picture")
     except Failure:
         raise Failure(f"background drawn as {drawn}, the picture has {expected}")
+    return grab
+
+
+def check_what_is_shown(grab):
+    """What the window shows when it opens, read from its picture: each caption box its whole
+    word, and the help list's text readable on its background."""
+    # White on black. A word cut by its box reaches the box's right edge.
+    for word, box in CAPTIONS.items():
+        inside = (box[0] + 2, box[1] + 2, box[2] - 4, box[3] - 4)
+        columns = [x for x, column in enumerate(zip(*region(grab, inside)))
+                   if any(sum(pixel) > 3 * 40 for pixel in column)]
+        check(columns, f'nothing drawn in the caption box of "{word}"')
+        check(columns[0] <= 4 and columns[-1] < inside[2] - 3,
+              f'"{word}" drawn in columns {columns[0]} to {columns[-1]} of {inside[2]}: cut')
+
+    # Inside the frame, left of the scroll bar: the commonest colour is the background, and the
+    # text is read where it differs most from that.
+    left, top, width, height = HELP_LIST
+    shown = [pixel for row in region(grab, (left + 2, top + 2, width - 4 - 17, height - 4))
+             for pixel in row]
+    background = collections.Counter(shown).most_common(1)[0][0]
+    text = max(shown, key=lambda pixel: contrast(pixel, background))
+    ratio = contrast(text, background)
+    check(ratio >= 4.5, f"the help list's text {text} on {background}: contrast {ratio:.2f}:1")
+    print(f"Help list: text {text} on {background}, contrast {ratio:.2f}:1")
 
 
 def drive(program, read):
@@ -202,18 +313,21 @@ def drive(program, read):
     saved = read()
     check(saved == [], f"values before any save: {saved}")
 
-    def save(button, expected):
+    def saved_by(press, expected):
         nonlocal saved
         before = saved
-        program.click(button)
+        press()
         saved = wait_for(lambda: (lines := read()) != before and lines, "the save to arrive")
         check(program.other_windows() == [], "a box came up on a save that should work")
         check(saved == sorted(expected), f"saved {saved}, expected {sorted(expected)}")
 
+    def save(button, expected):
+        saved_by(lambda: program.click(button), expected)
+
     # Tab from bo1 goes to bo2, the rightmost box; the others are clicked into.
     program.click(P1)
     program.click_and_retype(BO1, "12")
-    xdo("key", "Tab")
+    program.key("Tab")
     program.retype("34")
     program.click_and_retype(BO3, "56")
     program.click_and_retype(BO4, "78")
@@ -228,6 +342,15 @@ def drive(program, read):
     server = "Game\\NetServerName=" + SERVER_NAME
     save(BUTTON1, [server, color, name])
 
+    # Enter on a focused save button saves, as a click does: Return on the name's button,
+    # before the name box, and the keypad's Enter on the server's, after its box.
+    program.click_and_retype(EDIT1, "Jazz")
+    name = PLAYER1 + "Name=Jazz"
+    saved_by(lambda: program.key("shift+Tab", "Return"), [server, color, name])
+    program.click_and_retype(EDIT6, "jj2.example.org")
+    server = "Game\\NetServerName=jj2.example.org"
+    saved_by(lambda: program.key("Tab", "KP_Enter"), [server, color, name])
+
     # One error box, titled with the program's name; after OK the window carries on with every
     # box as it was.
     program.click_and_retype(BO1, "x")
@@ -235,22 +358,92 @@ def drive(program, read):
     boxes = wait_for(program.other_windows, "the error box")
     check(len(boxes) == 1, f"{len(boxes)} error boxes")
     check(read() == saved, "the failed save changed the registry")
-    xdo("key", "Return")
+    program.key("Return")
     wait_for(lambda: program.other_windows() == [], "Return to close the error box")
-    check(program.process.poll() is None, "the program ended after the error box")
-    check(windows_named("Furnelle") == [program.window], "the main window changed")
+    check(running(PROGRAM, program.env["WINEPREFIX"]), "the program ended after the error box")
+    check(windows_named("Furnelle", program.env) == [program.window], "the main window changed")
     program.click_and_retype(BO1, "9")
     save(BUTTON2, [server, PLAYER1 + "Color=hex:09,22,38,4e", name])
 
     # Closed as a player closes it; that writes nothing.
-    xdo("key", "alt+F4")
-    try:
-        status = program.process.wait(DEADLINE)
-    except subprocess.TimeoutExpired:
-        raise Failure("the program did not end on Alt+F4")
-    check(status == 0, f"the program exited with {status}")
+    program.close()
     check(read() == saved, "closing the program changed the registry")
     return saved
+
+
+class Screen:
+    """An X server of its own with one screen of SIZE, for the programs run with env."""
+
+    def __init__(self, size, env):
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen",
+                                        "0", f"{size[0]}x{size[1]}x24"],
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        display = self.server.stdout.readline().decode().strip()
+        check(display.isdigit(), f"Xvfb at {size} did not start")
+        self.env = dict(env, DISPLAY=f":{display}")
+        self.env.pop("XAUTHORITY", None)
+
+    def close(self):
+        self.server.terminate()
+        self.server.wait()
+
+
+def check_small_screens(env, log):
+    """On screens too small for the stored place, 470, 201, the window is moved up just far
+    enough to be whole on the screen, and closing it ends the program with 0."""
+    for size in SMALL_SCREENS:
+        # Wine keeps the screen's size in the prefix's session, which ends with its server.
+        run("wineserver", "-w", env=env)
+        screen = Screen(size, env)
+        program = None
+        try:
+            program = InstalledProgram(screen.env, log, PROGRAM)
+            x, y, width, height = window_geometry(program.window, screen.env)
+            print(f"On {size[0]}x{size[1]}: window at {x}, {y}, {width}x{height}")
+            check((width, height) == WINDOW_SIZE, f"the window is {width}x{height}")
+            check(x == 470 and y > 0 and y + height == size[1],
+                  f"on {size[0]}x{size[1]} the window stands at {x}, {y}")
+            program.key("alt+F4")
+            try:
+                status = program.process.wait(DEADLINE)
+            except subprocess.TimeoutExpired:
+                raise Failure("the program did not end on Alt+F4")
+            check(status == 0, f"the program exited with {status}")
+        finally:
+            if program is not None:
+                program.kill()
+            run("wineserver", "-w", env=env)
+            screen.close()
+
+
+def check_installer_pages(setup, env, log):
+    """The installer as a player clicks through it: Enter on each page takes its default button
+    (Next, I Agree, Install, and Finish with "Run Furnelle" ticked), and the last starts the
+    installed program."""
+    installer = subprocess.Popen(["wine", str(setup)], env=env, stdout=log,
+                                 stderr=subprocess.STDOUT)
+    try:
+        def program_started():
+            if windows_named("Furnelle", env):
+                return True
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                    "^Furnelle Setup"], capture_output=True, text=True,
+                                   timeout=DEADLINE, env=env).stdout.split()
+            if found:
+                subprocess.run(["xdotool", "windowfocus", "--sync", found[0], "key", "Return"],
+                               timeout=DEADLINE, env=env)
+                time.sleep(1)
+            return False
+
+        wait_for(program_started, "the installer's last page to start the program", 90)
+        check(running(PROGRAM, env["WINEPREFIX"]), f"the installer started no {PROGRAM}")
+        check(installer.wait(DEADLINE) == 0, "the installer failed")
+        xdo("windowfocus", "--sync", windows_named("Furnelle", env)[0], "key", "alt+F4", env=env)
+        wait_for(lambda: not running(PROGRAM, env["WINEPREFIX"]), "the program to end on Alt+F4")
+    finally:
+        if installer.poll() is None:
+            installer.kill()
+            installer.wait()
 
 
 def main():
@@ -262,7 +455,7 @@ def main():
     env.pop("WINEPATH", None)
 
     def wine_prefix(action):
-        run("cmake", f"-DPREFIX={prefix}", f"-DACTION={action}", "-P",
+        run("cmake", f"-DPREFIX={prefix}", f"-DACTION={action}", "-DWINE_FONTS=ON", "-P",
             str(source / "cmake/WinePrefix.cmake"))
 
     setup, zip_file = make_packages(build)
@@ -281,17 +474,36 @@ def main():
                             if name.startswith(top) and not name.endswith("/"))
         check(zipped and files_under(installed) == sorted(zipped + ["Uninstall.exe"]),
               f"installed {files_under(installed)}, zipped {zipped}")
+        check("README.txt" in zipped and "README.md" not in zipped,
+              "no README that a double click opens")
         check((menu / "Furnelle.lnk").is_file(), "no Start-menu entry")
-        listed = subprocess.run(["wine", "reg", "query", UNINSTALL_KEY, "/v", "DisplayName"],
-                                env=env, capture_output=True, text=True, timeout=DEADLINE)
-        check("Furnelle" in listed.stdout, "not listed under Apps and features")
+        listed = subprocess.run(["wine", "reg", "query", UNINSTALL_KEY], env=env,
+                                capture_output=True, text=True, timeout=DEADLINE)
+        check(re.search(r"DisplayName\s+REG_SZ\s+Furnelle$", listed.stdout, re.M),
+              "not listed under Apps and features")
+        # The size that Apps and features shows, in KiB: what the installer put there.
+        size = re.search(r"EstimatedSize\s+REG_DWORD\s+0x([0-9a-f]+)", listed.stdout)
+        total = sum(path.stat().st_size for path in installed.rglob("*") if path.is_file())
+        check(size and abs(int(size.group(1), 16) - total / 1024) <= len(files_under(installed)),
+              f"EstimatedSize {size and size.group(0)} for {total} bytes")
+        # What Explorer shows on the Details tab, and Task Manager as the program's name.
+        for path, description in [(installed / "furnelle.exe", "Furnelle"),
+                                  (setup, "Furnelle Setup")]:
+            shown = version_strings(path)
+            check(shown.get("FileDescription") == description and
+                  shown.get("ProductVersion") == shown.get("FileVersion") == "1.0.0",
+                  f"{path.name} has the version strings {shown}")
 
         def read():
             return export_lines(env, scratch)
 
-        program = InstalledProgram(env, log)
-        check_background(program, source, scratch)
+        # A Start-menu entry that opens nothing leaves no window.
+        program = InstalledProgram(env, log, "start", MENU_ENTRY)
+        check(running(PROGRAM, prefix), f"the Start-menu entry started no {PROGRAM}")
+        grab = check_background(program, source, scratch)
+        check_what_is_shown(grab)
         saved = drive(program, read)
+        check_small_screens(env, log)
 
         # The uninstaller copies itself away and returns at once; its copy removes the folder.
         run("wine", INSTALL_DIR + r"\Uninstall.exe", "/S", env=env)
@@ -302,6 +514,7 @@ def main():
                                 capture_output=True, timeout=DEADLINE)
         check(listed.returncode != 0, "still listed under Apps and features")
         check(read() == saved, f"the uninstall changed the saved values: {read()}")
+        check_installer_pages(setup, env, log)
     except Failure as failure:
         log.flush()
         sys.stdout.write((scratch / "installed.log").read_text(errors="replace"))

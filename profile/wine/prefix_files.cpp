@@ -1,0 +1,95 @@
+#include "prefix_files.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace profile::wine {
+
+namespace {
+
+// Records are a few kilobytes (a Lutris or Heroic file, a Steam list); far larger is not one.
+constexpr std::size_t kRecordLimit = 1 << 20;
+constexpr std::size_t kBlock = 1 << 16;
+constexpr std::string_view kGameProgram = "jazz2.exe";
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view lower)
+{
+    return std::ranges::equal(text, lower, [](char a, char b) { return Lower(a) == b; });
+}
+
+bool IsGameProgram(std::string_view path)
+{
+    while (!path.empty() && (path.back() == '"' || path.back() == ' '))
+        path.remove_suffix(1);
+    const std::size_t separator = path.find_last_of("/\\");
+    if (separator != std::string_view::npos)
+        path.remove_prefix(separator + 1);
+    while (!path.empty() && path.front() == '"')
+        path.remove_prefix(1);
+    return EqualsIgnoringCase(path, kGameProgram);
+}
+
+bool NamesGame(std::string_view title)
+{
+    std::string plain;
+    for (const char c : title) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            plain += c;
+        else if (c >= 'A' && c <= 'Z')
+            plain += Lower(c);
+    }
+    return plain.find("jazzjackrabbit2") != std::string::npos;
+}
+
+UniqueFd OpenAt(int at, const std::string &relative, int flags)
+{
+    return UniqueFd(openat(at, relative.empty() ? "." : relative.c_str(),
+                           O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags));
+}
+
+std::optional<std::string_view> ReadRecord(int at, const std::string &relative, std::string &buffer)
+{
+    const UniqueFd fd = OpenAt(at, relative);
+    if (!fd)
+        return std::nullopt;
+    std::size_t done = 0;
+    for (;;) {
+        if (buffer.size() < done + kBlock)
+            buffer.resize(done + kBlock);
+        const ssize_t got = read(fd.get(), buffer.data() + done, kBlock);
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+        if (done > kRecordLimit)
+            return std::nullopt;
+        // A regular file gives all it has at once; asking again only to hear "end" costs time.
+        if (static_cast<std::size_t>(got) < kBlock)
+            break;
+    }
+    return std::string_view(buffer.data(), done);
+}
+
+std::string Joined(const std::string &a, std::string_view b)
+{
+    return a.empty() ? std::string(b) : a + "/" + std::string(b);
+}
+
+bool HoldsProgram(int at, const std::string &relative)
+{
+    bool found = false;
+    Folder(at, relative).forEach([&](const std::string &name, unsigned char type) {
+        found = found || (type != DT_DIR && EqualsIgnoringCase(name, kGameProgram));
+    });
+    return found;
+}
+
+} // namespace profile::wine

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "unique_fd.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Reading the folders and small files where launchers keep prefixes and their records: only
+// reads, and passes over what it cannot read.
+namespace profile::wine {
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view lower);
+
+// Whether a path (Windows or Unix, perhaps in double quotes, as Steam keeps it) names the
+// game's program, Jazz2.exe in any case.
+bool IsGameProgram(std::string_view path);
+
+// Whether a launcher's title or slug names the game ("Jazz Jackrabbit 2",
+// "jazz-jackrabbit-2-1700000000"), whatever its case and separators.
+bool NamesGame(std::string_view title);
+
+// A file or folder relative to an open folder (`at`), or to the working folder for AT_FDCWD
+// and absolute paths. O_NONBLOCK: a FIFO in the way must not hang the save.
+UniqueFd OpenAt(int at, const std::string &relative, int flags = 0);
+
+// A launcher's record, read into `buffer` (kept from call to call, so that its memory is not
+// cleared again each time); none when it cannot be read or is too large to be one.
+std::optional<std::string_view> ReadRecord(int at, const std::string &relative,
+                                           std::string &buffer);
+
+std::string Joined(const std::string &a, std::string_view b);
+
+// An open folder, listed by forEach; empty when it cannot be read.
+class Folder {
+public:
+    Folder(int at, const std::string &relative)
+        : fd_(OpenAt(at, relative, O_DIRECTORY))
+    {
+    }
+
+    explicit operator bool() const { return static_cast<bool>(fd_); }
+    int fd() const { return fd_.get(); }
+
+    // Calls `each(name, type)` for every entry; the type is only a hint (DT_UNKNOWN, DT_LNK).
+    template <typename Each> void forEach(Each &&each) const
+    {
+        if (!fd_)
+            return;
+#ifdef __linux__
+        // getdents64 itself: fdopendir and readdir cost two more system calls per folder.
+        alignas(8) std::array<char, 16384> buffer;
+        for (;;) {
+            const long got = syscall(SYS_getdents64, fd_.get(), buffer.data(), buffer.size());
+            if (got <= 0)
+                return;
+            for (long at = 0; at < got;) {
+                const auto *entry = reinterpret_cast<const LinuxDirent *>(buffer.data() + at);
+                const std::string_view name = entry->name;
+                if (name != "." && name != "..")
+                    each(std::string(name), entry->type);
+                at += entry->length;
+            }
+        }
+#else
+        const int copy = fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+        const std::unique_ptr<DIR, int (*)(DIR *)> dir(copy < 0 ? nullptr : fdopendir(copy),
+                                                       closedir);
+        if (!dir) {
+            if (copy >= 0)
+                close(copy);
+            return;
+        }
+        while (const dirent *entry = readdir(dir.get())) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..")
+                each(std::string(name), entry->d_type);
+        }
+#endif
+    }
+
+private:
+#ifdef __linux__
+    struct LinuxDirent {
+        std::uint64_t inode;
+        std::int64_t offset;
+        unsigned short length;
+        unsigned char type;
+        char name[1];
+    };
+#endif
+
+    UniqueFd fd_;
+};
+
+inline bool MayBeDirectory(unsigned char type)
+{
+    return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
+}
+
+// Whether the folder holds the game's program itself (not in a subfolder).
+bool HoldsProgram(int at, const std::string &relative);
+
+} // namespace profile::wine

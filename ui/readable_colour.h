@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QColor>
+
+namespace furnelle {
+
+// How far apart two colours are in lightness as readers see it: the contrast ratio of WCAG 2,
+// from 1 (the same lightness) to 21 (black and white).
+double ContrastRatio(const QColor &a, const QColor &b);
+
+// The text colour wanted on this background where it reads, with a contrast of 4.5:1 or more;
+// otherwise black or white, whichever reads better (one of them always reaches 4.5:1).
+QColor ReadableOn(const QColor &background, const QColor &wanted);
+
+} // namespace furnelle
