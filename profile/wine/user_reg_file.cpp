@@ -223,8 +223,8 @@ private:
     bool held_ = false;
 };
 
-// Removes the file at its path unless kept: the new file until it has become user.reg, the old
-// one once it has been moved aside, the copy that proved a rewrite's room.
+// Removes the file at its path unless kept: the new file until it has become user.reg, or the
+// old one once it has been moved aside.
 class UserRegFile::Temporary {
 public:
     explicit Temporary(const fs::path &target)

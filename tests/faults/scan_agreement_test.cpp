@@ -1,8 +1,10 @@
 // The store's scan of user.reg against the plain one, on every file of the corpus, the golden
-// inputs and a large generated file: the same refusals, line and reason, and the same changes.
+// inputs and a large generated file: the same refusals, line and reason, and the same changes;
+// and its search for a byte against string_view's.
 #include "fault_support.h"
 #include "file_bytes.h"
 #include "plain_user_reg_edit.h"
+#include "wine/find_byte.h"
 #include "wine/user_reg_edit.h"
 
 #include <gtest/gtest.h>
@@ -73,9 +75,9 @@ TEST(CorpusScan, SameAsThePlainScanOnALargeFile)
     ExpectSameScan("large", LargeUserReg(test::ReadFile(kCorpus / "wine_fresh.reg"), 8 << 20));
 }
 
-// Binary data is checked a whole group at a time where it can be, one byte at a time at its
-// ends: every length from none to two lines of wrapped data, then each byte of a long value made
-// wrong in each way a check of it could miss, must be told apart as the plain scan tells it.
+// Binary data is checked many bytes at a time where it is long, one group at a time at its ends:
+// every length from none to two lines of wrapped data, then each byte of a long value made wrong
+// in each way a check of it could miss, must be told apart as the plain scan tells it.
 TEST(CorpusScan, SameAsThePlainScanOnBinaryDataOfEveryLengthAndFault)
 {
     const auto file = [](const std::string &data) {
@@ -104,6 +106,23 @@ TEST(CorpusScan, SameAsThePlainScanOnBinaryDataOfEveryLengthAndFault)
             changed[at] = wrong;
             ExpectSameScan("byte " + std::to_string(at) + " as " + std::to_string(wrong & 0xff),
                            file(changed));
+        }
+    }
+}
+
+// Texts shorter and longer than the 16 bytes looked at together and the 64 looked at inline, the
+// byte sought at every place and nowhere, searched from every place.
+TEST(CorpusScan, FindByteFindsWhatFindFinds)
+{
+    for (std::size_t size = 0; size <= 80; ++size) {
+        for (std::size_t at = 0; at <= size; ++at) {
+            std::string text(size, 'a');
+            if (at < size)
+                text[at] = '"';
+            for (std::size_t pos = 0; pos <= size + 1; ++pos)
+                EXPECT_EQ(profile::wine::FindByte(text, '"', pos),
+                          std::string_view(text).find('"', pos))
+                    << "size " << size << ", '\"' at " << at << ", from " << pos;
         }
     }
 }
