@@ -11,6 +11,7 @@
 // Cold: before each timed run every file of the home is synced and its pages evicted
 // (posix_fadvise POSIX_FADV_DONTNEED), only that home's, so that the other work on a shared
 // machine keeps its cache. The kernel's caches of folders and inodes stay warm.
+#include "bench_output.h"
 #include "wine/game_prefixes.h"
 
 #include <dirent.h>
@@ -20,7 +21,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -33,7 +33,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::PrintList;
+using bench::TimeMs;
 
 constexpr int kSteamPrefixes = 300;
 constexpr std::size_t kUserRegBytes = 300 * 1024;
@@ -248,21 +249,6 @@ long long BytesRead()
             return value;
     }
     return -1;
-}
-
-template <typename Work> double TimeMs(Work &&work)
-{
-    const Clock::time_point start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void PrintList(const char *name, const std::vector<double> &values)
-{
-    std::printf("\"%s\": [", name);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        std::printf(i == 0 ? "%.4f" : ", %.4f", values[i]);
-    std::printf("], ");
 }
 
 } // namespace

@@ -7,10 +7,10 @@
 // HOME is a home with launchers' prefixes in it, of which exactly one holds the game; PREFIX is
 // a throwaway Wine prefix whose user.reg the save rewrites every time (through WINEPREFIX, so
 // that the save's own time has no search in it).
+#include "bench_output.h"
 #include "save_commands.h"
 #include "wine/prefix.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -21,14 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-template <typename Work> double TimeMs(Work &&work)
-{
-    const Clock::time_point start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::PrintList;
+using bench::TimeMs;
 
 fs::path Find(const char *home)
 {
@@ -41,14 +35,6 @@ void Save(const char *prefix, int run)
 {
     setenv("WINEPREFIX", prefix, 1);
     profile::SaveName({true, false, false, false}, run % 2 == 0 ? u"Spaz" : u"Lori");
-}
-
-void PrintList(const char *name, const std::vector<double> &values)
-{
-    std::printf("\"%s\": [", name);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        std::printf(i == 0 ? "%.4f" : ", %.4f", values[i]);
-    std::printf("], ");
 }
 
 } // namespace

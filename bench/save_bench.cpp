@@ -13,6 +13,7 @@
 //                                      goes
 //
 // PREFIX is a throwaway Wine prefix: its user.reg is rewritten every time.
+#include "bench_output.h"
 #include "floor_rewrite.h"
 #include "grown_user_reg.h"
 #include "save_commands.h"
@@ -41,6 +42,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using bench::PrintList;
+using bench::TimeMs;
 
 // Two names in turn, so that every save really changes the file.
 void Save(int run)
@@ -63,21 +66,6 @@ void Evict(const fs::path &file)
     (void)fdatasync(fd);
     (void)posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     close(fd);
-}
-
-template <typename Work> double TimeMs(Work &&work)
-{
-    const Clock::time_point start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void PrintList(const char *name, const std::vector<double> &values, bool last)
-{
-    std::printf("\"%s\": [", name);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        std::printf(i == 0 ? "%.4f" : ", %.4f", values[i]);
-    std::printf(last ? "]" : "], ");
 }
 
 int Loop(const fs::path &prefix, int runs, bool cold)

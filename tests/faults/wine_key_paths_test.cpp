@@ -33,6 +33,21 @@ std::size_t Lines(const std::string &text)
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// Writes `base` + `rest` as user.reg and checks that a save refuses it, naming the line that
+// follows `base` and saying `reason`, with every byte kept.
+void ExpectRefusedAfter(test::ScratchPrefix &prefix, const std::string &base,
+                        const std::string &rest, const std::string &reason)
+{
+    const std::string text = base + rest;
+    prefix.writeUserReg(text);
+    std::string message;
+    EXPECT_EQ(RunSaveOnce({"server", "mine"}, &message), 1);
+    EXPECT_NE(message.find("(line " + std::to_string(Lines(base) + 1) + ": " + reason),
+              std::string::npos)
+        << message;
+    EXPECT_TRUE(prefix.readUserReg() == text) << "user.reg changed";
+}
+
 // The game's key spelled with extra separators after its plain section: Wine loads the later
 // section's value over the plain one's, so the save must replace that one.
 TEST(WineKeyPaths, ExtraSeparatorsAreTheGamesKey)
@@ -66,21 +81,13 @@ TEST(WineKeyPaths, ALeadingBackslashIsRefusedWithItsLine)
     test::ScratchPrefix prefix;
     const std::string base =
         prefix.readUserReg() + "\n" + kPlainGame + "\"NetServerName\"=\"plain\"\n\n";
-    const std::string text =
-        base +
+    const std::string rest =
         "[\\\\Software\\\\Epic MegaGames\\\\Game] 1700000000\n\"NetServerName\"=\"theirs\"\n";
     // This Wine reads the later section as the game's key.
-    prefix.writeUserReg(text);
+    prefix.writeUserReg(base + rest);
     ASSERT_EQ(prefix.value(kGame, "NetServerName"), ExportedString("theirs"));
 
-    prefix.writeUserReg(text);
-    std::string message;
-    EXPECT_EQ(RunSaveOnce({"server", "mine"}, &message), 1);
-    EXPECT_NE(message.find("(line " + std::to_string(Lines(base) + 1) +
-                           ": the key's name starts with a backslash"),
-              std::string::npos)
-        << message;
-    EXPECT_TRUE(prefix.readUserReg() == text) << "user.reg changed";
+    ExpectRefusedAfter(prefix, base, rest, "the key's name starts with a backslash");
 }
 
 // The game's key, or one on its path, made a link to Software\Elsewhere after the game's section:
@@ -104,19 +111,12 @@ TEST(WineKeyPaths, ALinkOnTheGamesPathIsRefusedWithItsLine)
         test::ScratchPrefix prefix;
         const std::string base = prefix.readUserReg() + "\n" + target + kPlainGame +
                                  "\"NetServerName\"=\"plain\"\n\n" + c.header;
-        const std::string text = base + LinkTo("Software\\Elsewhere");
+        const std::string link = LinkTo("Software\\Elsewhere");
         // Wine follows the link: the game reads the target's value.
-        prefix.writeUserReg(text);
+        prefix.writeUserReg(base + link);
         ASSERT_EQ(prefix.value(kGame, "NetServerName"), ExportedString("theirs"));
 
-        prefix.writeUserReg(text);
-        std::string message;
-        EXPECT_EQ(RunSaveOnce({"server", "mine"}, &message), 1);
-        EXPECT_NE(message.find("(line " + std::to_string(Lines(base) + 1) +
-                               ": the key or one above it is a registry link"),
-                  std::string::npos)
-            << message;
-        EXPECT_TRUE(prefix.readUserReg() == text) << "user.reg changed";
+        ExpectRefusedAfter(prefix, base, link, "the key or one above it is a registry link");
     }
 }
 
