@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace profile::wine {
 
@@ -46,17 +50,25 @@ bool IsHex(std::string_view text)
 
 class Scanner {
 public:
-    Scanner(std::string_view file, const ValueEdit &edit, std::string_view arch)
+    // Scans bytes [begin, end) of `file`: the whole file, or a piece of it that starts with a
+    // section header and ends with a line ending (SplitAtHeaders).
+    Scanner(std::string_view file, const ValueEdit &edit, std::string_view arch,
+            std::size_t begin = 0, std::size_t end = npos)
         : file_(file)
         , edit_(edit)
         , arch_(arch)
+        , begin_(begin)
+        , end_(std::min(end, file.size()))
     {
         AppendEscaped(key_text_, edit_.key, "[]");
     }
 
-    // Checks the whole file and finds the edited key and value; throws FormatError.
+    std::size_t size() const { return end_ - begin_; }
+    // Checks its bytes and finds the edited key and value in them; throws FormatError.
     void scan();
-    // The changes that set the value, from what Scan found.
+    // Takes what the scan of the piece right after this one found, as if this scan had gone on.
+    void append(Scanner &&next);
+    // The changes that set the value, from what the scan found of the whole file.
     std::vector<TextEdit> plan() const;
 
 private:
@@ -91,6 +103,8 @@ private:
     const ValueEdit &edit_;
     std::string_view arch_;
     std::string key_text_; // the key's name as a header writes it
+    std::size_t begin_;
+    std::size_t end_;
 
     std::string_view eol_ = "\n";
     std::size_t next_ = 0;  // where the next line starts
@@ -112,13 +126,13 @@ private:
 
 bool Scanner::nextLine()
 {
-    if (next_ >= file_.size())
+    if (next_ >= end_)
         return false;
     line_begin_ = next_;
     // A view made without the bounds checks of substr: this runs once a line.
     const char *begin = file_.data() + line_begin_;
-    const std::size_t newline = FindByte(file_, '\n', line_begin_);
-    std::size_t end = newline != npos ? newline : file_.size();
+    const std::size_t newline = FindByte(std::string_view(file_.data(), end_), '\n', line_begin_);
+    std::size_t end = newline != npos ? newline : end_;
     line_end_ = newline != npos ? end + 1 : end;
     if (end > line_begin_ && file_[end - 1] == '\r')
         --end;
@@ -360,14 +374,18 @@ std::string Scanner::lineEndingAt(std::size_t at) const
 
 void Scanner::scan()
 {
-    first_nul_ = file_.find('\0');
-    if (!nextLine() || line_ != kHeader)
-        fail("not a Wine registry file (the first line is not \"" + std::string(kHeader) + "\")");
-    // The first line's ending sets that of the lines added. A first line that is also the last
-    // and ends in a lone CR becomes a CRLF line once anything follows it (LineEndingAt).
-    const std::string_view first = file_.substr(0, line_end_);
-    if (first.ends_with("\r\n") || first.ends_with('\r'))
-        eol_ = "\r\n";
+    next_ = begin_;
+    first_nul_ = std::string_view(file_.data(), end_).find('\0', begin_);
+    if (begin_ == 0) {
+        if (!nextLine() || line_ != kHeader)
+            fail("not a Wine registry file (the first line is not \"" + std::string(kHeader) +
+                 "\")");
+        // The first line's ending sets that of the lines added. A first line that is also the
+        // last and ends in a lone CR becomes a CRLF line once anything follows it (LineEndingAt).
+        const std::string_view first = file_.substr(0, line_end_);
+        if (first.ends_with("\r\n") || first.ends_with('\r'))
+            eol_ = "\r\n";
+    }
 
     while (nextLine()) {
         if (line_.empty() || line_.front() == ';')
@@ -387,6 +405,17 @@ void Scanner::scan()
             fail("an unrecognised line");
         }
     }
+}
+
+void Scanner::append(Scanner &&next)
+{
+    if (next.value_section_ != npos) {
+        value_ = next.value_;
+        value_data_ = next.value_data_;
+        value_section_ = sections_.size() + next.value_section_;
+    }
+    sections_.insert(sections_.end(), next.sections_.begin(), next.sections_.end());
+    end_ = next.end_;
 }
 
 std::vector<TextEdit> Scanner::plan() const
@@ -441,6 +470,54 @@ std::vector<TextEdit> Scanner::plan() const
     return edits;
 }
 
+// Where the file may be cut into `pieces` parts of about the same size that scan alike one by
+// one: before a line that opens with '['. In a file the scan accepts, every such line is a
+// section header, since the lines that go on binary data are indented, and a header sets all a
+// scan knows of the lines that follow it, so the pieces accept what the whole file does and find
+// the same. The first piece starts at 0; fewer come where the file has fewer headers.
+std::vector<std::size_t> SplitAtHeaders(std::string_view file, unsigned pieces)
+{
+    std::vector<std::size_t> starts = {0};
+    for (unsigned i = 1; i < pieces; ++i) {
+        const std::size_t near = file.size() / pieces * i;
+        const std::size_t found = file.find("\n[", std::max(near, starts.back()));
+        if (found == npos)
+            break;
+        starts.push_back(found + 1);
+    }
+    return starts;
+}
+
+// How large a file's pieces are: a megabyte is checked in about a millisecond, far longer than
+// a thread takes to start.
+constexpr std::size_t kBytesPerPiece = 1 << 20;
+// Below this a piece is not worth a thread: starting one takes some tens of microseconds, about
+// as long as checking this much.
+constexpr std::size_t kBytesWorthAThread = 64 << 10;
+
+bool Accepts(Scanner &piece)
+{
+    try {
+        piece.scan();
+        return true;
+    } catch (const FormatError &) {
+        return false;
+    }
+}
+
+// Whether `piece` is accepted, found on a thread of its own, or else by this one when the result
+// is asked for: a piece too small to be worth a thread, or one for which no thread is to be had.
+std::future<bool> CheckLater(Scanner &piece, bool on_a_thread)
+{
+    if (on_a_thread) {
+        try {
+            return std::async(std::launch::async, Accepts, std::ref(piece));
+        } catch (const std::system_error &) {
+        }
+    }
+    return std::async(std::launch::deferred, Accepts, std::ref(piece));
+}
+
 } // namespace
 
 FormatError::FormatError(std::size_t line, const std::string &reason)
@@ -449,11 +526,42 @@ FormatError::FormatError(std::size_t line, const std::string &reason)
 {
 }
 
+std::vector<TextEdit> PlanValueInPieces(std::string_view file, const ValueEdit &edit,
+                                        std::string_view arch, unsigned pieces)
+{
+    const std::vector<std::size_t> starts = SplitAtHeaders(file, std::max(pieces, 1u));
+    std::vector<Scanner> scanners;
+    scanners.reserve(starts.size());
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        scanners.emplace_back(file, edit, arch, starts[i],
+                              i + 1 < starts.size() ? starts[i + 1] : file.size());
+
+    std::vector<std::future<bool>> others;
+    others.reserve(scanners.size());
+    for (std::size_t i = 1; i < scanners.size(); ++i) {
+        const bool worth_a_thread = scanners[i].size() >= kBytesWorthAThread;
+        others.push_back(CheckLater(scanners[i], worth_a_thread));
+    }
+    bool accepted = Accepts(scanners.front());
+    for (std::future<bool> &other : others)
+        accepted = other.get() && accepted;
+
+    if (!accepted) {
+        // Refused: the whole file scanned in one names the line as the file counts it.
+        Scanner whole(file, edit, arch);
+        whole.scan();
+        return whole.plan();
+    }
+    for (std::size_t i = 1; i < scanners.size(); ++i)
+        scanners.front().append(std::move(scanners[i]));
+    return scanners.front().plan();
+}
+
 std::vector<TextEdit> PlanValue(std::string_view file, const ValueEdit &edit, std::string_view arch)
 {
-    Scanner scanner(file, edit, arch);
-    scanner.scan();
-    return scanner.plan();
+    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t pieces = std::clamp<std::size_t>(file.size() / kBytesPerPiece, 1, threads);
+    return PlanValueInPieces(file, edit, arch, static_cast<unsigned>(pieces));
 }
 
 std::string WithValueSet(std::string_view file, const ValueEdit &edit, std::string_view arch)

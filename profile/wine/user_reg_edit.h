@@ -50,8 +50,17 @@ struct TextEdit {
 
 // The changes WithValueSet makes, in file order and not overlapping, without copying the file.
 // Throws FormatError as WithValueSet does.
+//
+// A large file is checked in pieces, each on a thread of its own, up to one for each processor: a
+// check of a long-used file on one processor takes as long as writing and syncing it.
 std::vector<TextEdit> PlanValue(std::string_view file, const ValueEdit &edit,
                                 std::string_view arch = {});
+
+// PlanValue with the file cut into at most `pieces` pieces, whatever its size: the same result
+// for every count, which the tests hold it to. Pieces too small to be worth a thread (tens of
+// kilobytes) are checked one after the other on the calling thread.
+std::vector<TextEdit> PlanValueInPieces(std::string_view file, const ValueEdit &edit,
+                                        std::string_view arch, unsigned pieces);
 
 // Hands `file` with `edits` (as PlanValue gives them) applied to `sink`, piece by piece in order,
 // each as a std::string_view. The one way a plan reaches its output, be it a string or the pieces

@@ -49,13 +49,21 @@ template <typename Plan> std::string Run(Plan plan)
     }
 }
 
+// A large file is scanned in pieces cut before headers: in halves, in thirds, and at every
+// header (64 pieces of a file of a few dozen lines), each must come out as the whole file does.
 void ExpectSameScan(const std::string &name, const std::string &file)
 {
     for (const std::string_view arch : {"win64", ""}) {
         for (const ValueEdit &edit : kEdits) {
-            EXPECT_EQ(Run([&] { return profile::wine::PlanValue(file, edit, arch); }),
-                      Run([&] { return oracle::PlainPlanValue(file, edit, arch); }))
+            const std::string plain = Run([&] { return oracle::PlainPlanValue(file, edit, arch); });
+            EXPECT_EQ(Run([&] { return profile::wine::PlanValue(file, edit, arch); }), plain)
                 << name << ", arch \"" << arch << "\"";
+            for (const unsigned pieces : {2u, 3u, 64u}) {
+                EXPECT_EQ(
+                    Run([&] { return profile::wine::PlanValueInPieces(file, edit, arch, pieces); }),
+                    plain)
+                    << name << ", arch \"" << arch << "\", in " << pieces << " pieces";
+            }
         }
     }
 }
@@ -73,6 +81,39 @@ TEST(CorpusScan, SameAsThePlainScanOnEveryFile)
 TEST(CorpusScan, SameAsThePlainScanOnALargeFile)
 {
     ExpectSameScan("large", LargeUserReg(test::ReadFile(kCorpus / "wine_fresh.reg"), 8 << 20));
+}
+
+// What a scan in pieces could get wrong where a piece ends: binary data that goes on into a line
+// that opens like a header, the edited key's sections and its value in different pieces, a fault
+// or a NUL byte only a later piece holds.
+TEST(CorpusScan, SameAsThePlainScanWhereverTheFileIsCut)
+{
+    const std::string head = "WINE REGISTRY Version 2\n#arch=win64\n\n";
+    const std::string player =
+        "[Software\\\\Epic MegaGames\\\\Jazz Jackrabbit 2 Special Edition\\\\1.24\\\\Player0] "
+        "1700000000\n"
+        "#time=1da1b2c3d4e5f60\n";
+    const std::string other = "[Software\\\\Other] 1700000000\n#time=1da1b2c3d4e5f60\n";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"binary data going on into a header",
+         head + other + "\"Blob\"=hex:01,02,\\\n" + player + "\"Name\"=\"x\"\n"},
+        {"binary data cut off before a header",
+         head + other + "\"Blob\"=hex:01,02,\\\n  03,\\\n\n" + player},
+        {"the value in the first of three sections", head + player + "\"Name\"=\"a\"\n\n" + other +
+                                                         "\n" + player + "\"X\"=\"b\"\n\n" + other +
+                                                         "\n" + player},
+        {"the value in the last section, set twice",
+         head + player + "\n" + other + "\n" + player + "\"Name\"=\"a\"\n\"name\"=\"b\"\n"},
+        {"the value in a middle section",
+         head + other + "\n" + player + "\"Name\"=\"a\"\n\n" + player + "\n" + other},
+        {"a bad line in the last piece", head + player + "\n" + other + "\n" + other + "bad\n"},
+        {"a NUL byte in the last piece",
+         head + player + "\n" + other + "\n" + other + std::string("\"A\"=\"\0\"\n", 8)},
+        {"a link above the key in a later piece",
+         head + player + "\n" + other + "\n[Software] 1700000000\n#link\n"},
+    };
+    for (const auto &[name, file] : files)
+        ExpectSameScan(name, file);
 }
 
 // Binary data is checked many bytes at a time where it is long, one group at a time at its ends:

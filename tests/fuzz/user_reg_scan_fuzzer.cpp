@@ -1,8 +1,9 @@
 // libFuzzer target that holds the store's scan of user.reg to the plain one: on every input both
-// refuse with the same line and reason, or both plan the same changes.
+// refuse with the same line and reason, or both plan the same changes, also when the store scans
+// the file in pieces, as it does a large one.
 //
 // Input: four bytes, as in the seeds, of which the first three choose the edit (key, value name,
-// data type and arch); the rest is the file.
+// data type and arch) and the fourth how many pieces the file is cut into; the rest is the file.
 #include "plain_user_reg_edit.h"
 #include "wine/user_reg_edit.h"
 
@@ -71,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string_view arch = data[2] & 2 ? "win64" : "";
     const std::string_view file(reinterpret_cast<const char *>(data) + 4, size - 4);
 
-    const Outcome fast = Run([&] { return profile::wine::PlanValue(file, edit, arch); });
+    const unsigned pieces = 1u + data[3] % 8u;
+
+    const Outcome fast =
+        Run([&] { return profile::wine::PlanValueInPieces(file, edit, arch, pieces); });
     const Outcome plain = Run([&] { return furnelle::oracle::PlainPlanValue(file, edit, arch); });
     if (!(fast == plain)) {
         Print("store", fast);
