@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -37,10 +39,19 @@ private:
 
 } // namespace
 
-void RewriteUnchanged(const std::filesystem::path &file)
+void RewriteUnchanged(const std::filesystem::path &file, std::map<std::string, double> *steps)
 {
-    const Fd in(open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0)
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point step_start = Clock::now();
+    const auto step = [&](const char *name) {
+        const Clock::time_point now = Clock::now();
+        if (steps)
+            (*steps)[name] = std::chrono::duration<double, std::milli>(now - step_start).count();
+        step_start = now;
+    };
+
+    std::optional<Fd> in(std::in_place, open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in->get() < 0)
         Fail("open " + file.string());
     const std::string temporary = file.string() + ".floor";
     const Fd out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
@@ -50,7 +61,7 @@ void RewriteUnchanged(const std::filesystem::path &file)
     // A buffer the size of the CPU caches rather than of the file: the cheapest honest copy.
     std::vector<char> buffer(1 << 20);
     for (;;) {
-        const ssize_t got = read(in.get(), buffer.data(), buffer.size());
+        const ssize_t got = read(in->get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -67,13 +78,20 @@ void RewriteUnchanged(const std::filesystem::path &file)
             written += n;
         }
     }
+    step("floor copy");
     if (fsync(out.get()) != 0)
         Fail("fsync " + temporary);
+    step("floor sync");
     if (rename(temporary.c_str(), file.c_str()) != 0)
         Fail("rename " + temporary);
-    const Fd directory(open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0)
-        (void)fsync(directory.get());
+    {
+        const Fd directory(open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (directory.get() >= 0)
+            (void)fsync(directory.get());
+    }
+    step("floor rename");
+    in.reset();
+    step("floor close");
 }
 
 } // namespace furnelle::bench

@@ -425,8 +425,9 @@ def bench_startup(bin_dir, furnelle, runs, work):
     }
 
 
-# The steps of a save that save_bench times, in their order.
+# The steps of a save that save_bench times, in their order, and those of the floor.
 STEPS = ("read", "check", "write", "sync", "wine looks", "swap", "sync folder", "close")
+FLOOR_STEPS = ("copy", "sync", "rename", "close")
 
 
 def spread(s, unit=""):
@@ -471,6 +472,9 @@ def print_table(results):
             row(f"save steps (ms), {label}", figure,
                 f"save {steps['save']['median']:.1f}, floor {steps['floor']['median']:.1f}", "",
                 "(context)", None)
+            floor = ", ".join(f"{name} {steps['floor ' + name]['median']:.1f}"
+                              for name in FLOOR_STEPS)
+            row(f"floor steps (ms), {label}", floor, "", "", "(context)", None)
         # Above what the floor's process holds (the program and libraries, its 1 MiB buffer),
         # which a small file would otherwise drown in.
         peak = s["save_peak_rss_kib"]["median"] / 1024

@@ -8,9 +8,9 @@
 //                                      after the window opens; prints its time and the
 //                                      process's peak resident memory
 //   save_bench steps PREFIX RUNS       the steps of a save as the store takes them, each timed,
-//                                      and the floor, alternately RUNS times; prints each step's
-//                                      times in ms as JSON: where a save's time beyond the floor
-//                                      goes
+//                                      and the floor with its own steps, alternately RUNS times;
+//                                      prints each step's times in ms as JSON: where a save's time
+//                                      beyond the floor goes
 //
 // PREFIX is a throwaway Wine prefix: its user.reg is rewritten every time.
 #include "bench_output.h"
@@ -137,7 +137,8 @@ int Steps(const fs::path &prefix, int runs)
             step["close"] = TimeMs([&] { file.reset(); });
         }
         step["save"] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        step["floor"] = TimeMs([&] { Floor(prefix); });
+        step["floor"] =
+            TimeMs([&] { furnelle::bench::RewriteUnchanged(prefix / "user.reg", &step); });
         if (run == 0)
             continue; // the first of each, untimed, as in the loop
         for (const auto &[name, value] : step)
