@@ -1,17 +1,17 @@
 // The whole-file check of a save on its own: PlanValue on a user.reg already in memory, the name
 // of the grown files' player set again, so that nothing but the check and a few changed lines is
-// measured.
-//   check_bench FILE RUNS  one untimed run, then RUNS timed ones; prints the file's size and each
-//                          run's time in ms as JSON
+// measured; both as a save runs it (in pieces, on every processor) and on one processor alone.
+//   check_bench FILE RUNS  one untimed run on one processor, then RUNS timed ones of each, in
+//                          turn; prints the file's size and each run's time in ms as JSON
 // Under callgrind, collect only the check: --collect-atstart=no
-// --toggle-collect='profile::wine::PlanValue*' with RUNS 0 (the untimed run alone) gives its
-// instructions.
+// --toggle-collect='profile::wine::PlanValueInPieces*' with RUNS 0 (the untimed run alone) gives
+// its instructions.
+#include "bench_output.h"
 #include "file_bytes.h"
 #include "grown_user_reg.h"
 #include "utf16.h"
 #include "wine/user_reg_edit.h"
 
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -32,23 +32,22 @@ int main(int argc, char **argv)
     }
     const profile::wine::ValueEdit edit{profile::Utf8ToUtf16(furnelle::bench::kPlayerKey), u"Name",
                                         u"Spaz", 0x1d9a0b0c0d0e0f0};
-    const auto plan = [&] {
-        return profile::wine::PlanValue(file, edit, "win64");
+    // 0 pieces: as PlanValue cuts the file.
+    const auto plan = [&](unsigned pieces) {
+        return pieces == 0 ? profile::wine::PlanValue(file, edit, "win64")
+                           : profile::wine::PlanValueInPieces(file, edit, "win64", pieces);
     };
     try {
-        std::size_t changes = plan().size();
-        std::vector<double> ms;
+        std::size_t changes = plan(1).size();
+        std::vector<double> ms, one_core_ms;
         for (int run = std::stoi(argv[2]); run > 0; --run) {
-            const auto start = std::chrono::steady_clock::now();
-            changes += plan().size();
-            ms.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count());
+            ms.push_back(bench::TimeMs([&] { changes += plan(0).size(); }));
+            one_core_ms.push_back(bench::TimeMs([&] { changes += plan(1).size(); }));
         }
-        std::printf("{\"bytes\": %zu, \"changes\": %zu, \"ms\": [", file.size(), changes);
-        for (std::size_t i = 0; i < ms.size(); ++i)
-            std::printf(i == 0 ? "%.4f" : ", %.4f", ms[i]);
-        std::printf("]}\n");
+        std::printf("{\"bytes\": %zu, \"changes\": %zu, ", file.size(), changes);
+        bench::PrintList("ms", ms);
+        bench::PrintList("one_core_ms", one_core_ms, true);
+        std::printf("}\n");
     } catch (const std::exception &error) {
         std::fprintf(stderr, "check_bench: %s\n", error.what());
         return 1;

@@ -195,17 +195,20 @@ def callgrind_instructions(argv, function):
 
 
 def bench_check(prefixes, bin_dir, size, runs, shape):
-    """The whole-file check of a save alone (PlanValue on the file in memory): GB/s on one core,
-    and instructions a byte, which a busy machine does not change."""
+    """The whole-file check of a save alone (PlanValue on the file in memory): GB/s as a save
+    runs it, in pieces on every processor, and on one processor alone; and instructions a byte,
+    which a busy machine does not change."""
     grown = prefixes.work / f"check-{shape}-{size}.reg"
     run([bin_dir / "grow_user_reg", prefixes.template / "user.reg", grown, str(size), shape])
     timed = run_json([bin_dir / "check_bench", grown, str(runs)])
-    result = {"size": size, "shape": shape, "bytes": timed["bytes"], "ms": stats(timed["ms"])}
+    result = {"size": size, "shape": shape, "bytes": timed["bytes"], "ms": stats(timed["ms"]),
+              "one_core_ms": stats(timed["one_core_ms"])}
     result["gb_per_s"] = timed["bytes"] / (result["ms"]["median"] / 1000) / 1e9
+    result["one_core_gb_per_s"] = timed["bytes"] / (result["one_core_ms"]["median"] / 1000) / 1e9
     if shutil.which("valgrind") and size <= 10_000_000:
-        # One run of the check only: check_bench's untimed one.
+        # One run of the check only: check_bench's untimed one, on one processor.
         instructions = callgrind_instructions([bin_dir / "check_bench", grown, 0],
-                                              "profile::wine::PlanValue*")
+                                              "profile::wine::PlanValueInPieces*")
         result["instructions_per_byte"] = instructions / timed["bytes"]
     grown.unlink()
     return result
@@ -487,8 +490,10 @@ def print_table(results):
             above <= 1.1 if big else None)
     for c in results.get("check", []):
         label = f"{c['shape']}, {size_label(c['size'])}"
-        row(f"check, {label}", spread(c["ms"], " ms"), "", f"{c['gb_per_s']:.2f} GB/s",
-            ">= 1 GB/s", c["gb_per_s"] >= 1)
+        row(f"check, one processor, {label}", spread(c["one_core_ms"], " ms"), "",
+            f"{c['one_core_gb_per_s']:.2f} GB/s", ">= 1 GB/s", c["one_core_gb_per_s"] >= 1)
+        row(f"check, in pieces, {label}", spread(c["ms"], " ms"), "",
+            f"{c['gb_per_s']:.2f} GB/s", "(context)", None)
         if "instructions_per_byte" in c:
             row(f"check instructions, {label}", f"{c['instructions_per_byte']:.2f} a byte", "",
                 "", "(context)", None)
