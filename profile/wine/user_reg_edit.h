@@ -51,8 +51,9 @@ struct TextEdit {
 // The changes WithValueSet makes, in file order and not overlapping, without copying the file.
 // Throws FormatError as WithValueSet does.
 //
-// A large file is checked in pieces, each on a thread of its own, up to one for each processor: a
-// check of a long-used file on one processor takes as long as writing and syncing it.
+// A large file is checked in pieces of about a megabyte, each on a thread of its own, up to one
+// for each processor: on one processor the check of 10 MB took 2 to 10 ms, about as long as
+// writing the new file and syncing it.
 std::vector<TextEdit> PlanValue(std::string_view file, const ValueEdit &edit,
                                 std::string_view arch = {});
 
