@@ -38,6 +38,8 @@ test_packages=(
     desktop-file-utils appstream lintian
     clang libclang-rt-14-dev util-linux strace python3
     btrfs-progs # mkfs.btrfs: the fault test of a full copy-on-write disk
+    bindfs # that disk reached through a stacking FUSE file system
+    bubblewrap # the save run in a sandbox with processes and a /tmp of its own
 )
 bench_packages=(
     libbenchmark-dev

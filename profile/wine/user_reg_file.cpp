@@ -157,20 +157,22 @@ int WritePiecesAt(int fd, const std::vector<std::string_view> &pieces, std::size
     return 0;
 }
 
-// Whether the file system writes every change to new blocks (copy-on-write), so that rewriting a
-// file in place needs free room as large as what is rewritten, which fallocate does not reserve.
-// Where it cannot be told, it is taken to.
+// Whether rewriting a file in place may need free room as large as what is rewritten, which
+// fallocate does not reserve: so on a copy-on-write file system (btrfs, ZFS, bcachefs, and XFS for
+// the blocks it shares between files), which writes every change to new blocks. Only the file
+// systems known to overwrite a block where it lies are taken not to: any other, and one that
+// shows another's files under its own name (bindfs or fuse-overlayfs over a btrfs report "fuse",
+// an overlayfs "overlay"), may be copy-on-write beneath.
 bool WritesGoToNewBlocks(int fd)
 {
 #ifdef __linux__
-    constexpr unsigned long kBtrfs = 0x9123683e;
-    constexpr unsigned long kZfs = 0x2fc12fc1;
-    constexpr unsigned long kBcachefs = 0xca451a4e;
+    constexpr unsigned long kExt = 0xef53; // ext2, ext3 and ext4
+    constexpr unsigned long kTmpfs = 0x01021994;
     struct statfs info {};
     if (fstatfs(fd, &info) != 0)
         return true;
     const auto type = static_cast<unsigned long>(info.f_type);
-    return type == kBtrfs || type == kZfs || type == kBcachefs;
+    return type != kExt && type != kTmpfs;
 #else
     (void)fd;
     return true;
@@ -178,7 +180,8 @@ bool WritesGoToNewBlocks(int fd)
 }
 
 // Copy-on-write file systems free the blocks of a removed file only as they commit, which this
-// makes happen now.
+// makes happen now. A FUSE file system passes it on to none beneath; a btrfs there still commits
+// of itself when a write finds no room.
 void ReclaimRemovedFiles(int fd)
 {
 #ifdef __linux__

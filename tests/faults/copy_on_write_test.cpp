@@ -1,7 +1,8 @@
 // A user.reg of two links, rewritten in place, on a nearly full btrfs: a copy-on-write file
 // system writes every overwritten block anew, so the rewrite needs free room as large as the
 // part it rewrites, which fallocate does not reserve. Too little room must stop the save before
-// the first byte changes; enough for that part once must be enough to save.
+// the first byte changes; enough for that part once must be enough to save. Also when the disk is
+// reached through a stacking FUSE file system (bindfs), which names its own type, not the disk's.
 #include "fault_support.h"
 #include "scratch_prefix.h"
 
@@ -62,6 +63,8 @@ public:
     }
     ~BtrfsDisk()
     {
+        if (viewed_)
+            test::RunProcess({"umount", view().string()});
         if (mounted_)
             test::RunProcess({"umount", mount_point().string()});
         std::error_code ignored;
@@ -73,6 +76,26 @@ public:
     // Why the disk could not be made; empty when it is mounted.
     const std::string &skip() const { return skip_; }
     fs::path mount_point() const { return dir_ / "mnt"; }
+    // The disk as bindfs shows it, once viewThroughBindfs() made it.
+    fs::path view() const { return dir_ / "view"; }
+
+    // Mounts bindfs over the disk at view(); why it cannot, or empty.
+    std::string viewThroughBindfs()
+    {
+        if (!fs::exists("/dev/fuse"))
+            return "needs /dev/fuse, for a FUSE file system";
+        fs::create_directory(view());
+        const fs::path log = dir_ / "bindfs.log";
+        try {
+            if (test::RunProcess({"bindfs", mount_point().string(), view().string()},
+                                 log.string()) != 0)
+                return "cannot mount bindfs here: " + test::ReadFile(log);
+        } catch (const std::runtime_error &error) {
+            return std::string("bindfs is not installed: ") + error.what();
+        }
+        viewed_ = true;
+        return {};
+    }
 
     // Fills the disk but for about `room` bytes, which the file system has committed as free.
     void fillLeaving(std::size_t room) const
@@ -96,6 +119,7 @@ private:
     fs::path dir_;
     std::string skip_;
     bool mounted_ = false;
+    bool viewed_ = false;
 };
 
 struct Room {
@@ -104,7 +128,11 @@ struct Room {
     bool saves;
 };
 
-TEST(CopyOnWrite, AHardLinkedUserRegOnANearlyFullBtrfsIsSavedWholeOrNotAtAll)
+// How the save reaches the disk: straight, or through bindfs, a FUSE file system whose type
+// ("fuse") says nothing of the disk beneath.
+enum class Reach { Direct, ThroughBindfs };
+
+void ExpectSavedWholeOrNotAtAll(Reach reach)
 {
     test::ScratchPrefix reader; // Wine's own reader, on copies of what the save left
     // The game's key first, so that a save rewrites nearly all of the 1 MB.
@@ -122,7 +150,7 @@ TEST(CopyOnWrite, AHardLinkedUserRegOnANearlyFullBtrfsIsSavedWholeOrNotAtAll)
     };
     for (const Room &room : rooms) {
         SCOPED_TRACE(room.name);
-        const BtrfsDisk disk;
+        BtrfsDisk disk;
         if (!disk.skip().empty())
             GTEST_SKIP() << disk.skip();
         const fs::path prefix = disk.mount_point() / "prefix";
@@ -131,8 +159,15 @@ TEST(CopyOnWrite, AHardLinkedUserRegOnANearlyFullBtrfsIsSavedWholeOrNotAtAll)
         WriteFile(prefix / "user.reg", original);
         fs::create_hard_link(prefix / "user.reg", prefix / "shared.reg");
         disk.fillLeaving(room.bytes);
+        // Mounted once the files are made, so that it has seen none of them before the save.
+        fs::path saved_prefix = prefix;
+        if (reach == Reach::ThroughBindfs) {
+            if (const std::string skip = disk.viewThroughBindfs(); !skip.empty())
+                GTEST_SKIP() << skip;
+            saved_prefix = disk.view() / "prefix";
+        }
 
-        setenv("WINEPREFIX", prefix.c_str(), 1);
+        setenv("WINEPREFIX", saved_prefix.c_str(), 1);
         std::string message;
         const int status = RunSaveOnce({"server", "cow.example.org"}, &message);
         setenv("WINEPREFIX", reader.path().c_str(), 1);
@@ -144,7 +179,7 @@ TEST(CopyOnWrite, AHardLinkedUserRegOnANearlyFullBtrfsIsSavedWholeOrNotAtAll)
         } else {
             EXPECT_EQ(status, 1);
             EXPECT_EQ(message, "Failed to set data for 'NetServerName': cannot write " +
-                                   (prefix / "user.reg").string() + ": the disk is full");
+                                   (saved_prefix / "user.reg").string() + ": the disk is full");
             EXPECT_TRUE(after == original) << "user.reg changed";
         }
 
@@ -156,6 +191,16 @@ TEST(CopyOnWrite, AHardLinkedUserRegOnANearlyFullBtrfsIsSavedWholeOrNotAtAll)
                                room.saves ? expected : std::vector<ExportedValue>{}),
                   "");
     }
+}
+
+TEST(CopyOnWrite, AHardLinkedUserRegOnANearlyFullBtrfsIsSavedWholeOrNotAtAll)
+{
+    ExpectSavedWholeOrNotAtAll(Reach::Direct);
+}
+
+TEST(CopyOnWrite, SoIsOneReachedThroughBindfs)
+{
+    ExpectSavedWholeOrNotAtAll(Reach::ThroughBindfs);
 }
 
 } // namespace
