@@ -52,9 +52,16 @@ constexpr int kReadAttempts = 3;
 // that started in the instant between may have read the old file, and would write it back.
 void SaveIntoUserReg(ValueEdit edit)
 {
-    const fs::path prefix = FindPrefix();
+    const auto [prefix, owner] = FindPrefixAndOwner();
     for (int attempt = 1;; ++attempt) {
         UserRegFile file(prefix / "user.reg"); // opened, locked and read
+        // A user.reg of another user is a link out of the prefix, or a file Wine would replace.
+        if (file.owner() != owner)
+            throw RegistryError(file.path().string() + " belongs to " + UserName(file.owner()) +
+                                ", not to " + UserName(owner) + ", who owns the prefix " +
+                                prefix.string() +
+                                "; Wine runs only in a prefix its user owns, so nothing was "
+                                "changed");
 
         // The whole file is checked, and its changes planned, before a byte is written.
         edit.filetime = FileTimeNow();

@@ -36,14 +36,24 @@ fs::path HomeDirectory()
 
 } // namespace
 
-fs::path FindPrefix()
+std::string UserName(uid_t uid)
+{
+    if (const passwd *entry = getpwuid(uid); entry && entry->pw_name && *entry->pw_name)
+        return entry->pw_name;
+    return "uid " + std::to_string(uid);
+}
+
+Prefix FindPrefixAndOwner()
 {
     const char *variable = std::getenv("WINEPREFIX");
+    const bool named = variable && *variable;
+    fs::path home;
     fs::path prefix;
-    if (variable && *variable) {
+    if (named) {
         prefix = variable;
     } else {
-        prefix = FindGamePrefix(HomeDirectory());
+        home = HomeDirectory();
+        prefix = FindGamePrefix(home);
     }
     // Wine refuses such a prefix, so the game never runs in the folder it names from here.
     if (!prefix.is_absolute())
@@ -61,11 +71,28 @@ fs::path FindPrefix()
     }
     if (!S_ISDIR(info.st_mode))
         throw RegistryError(prefix.string() + " is not a Wine prefix (not a directory)");
+    const uid_t owner = info.st_uid;
     const fs::path user_reg = prefix / "user.reg";
     if (lstat(user_reg.c_str(), &info) != 0 && errno == ENOENT)
         throw RegistryError("the Wine prefix " + prefix.string() +
                             " has no user.reg yet (run the game, or winecfg, in it once)");
-    return prefix;
+    if (named)
+        return {prefix, owner};
+
+    if (stat(home.c_str(), &info) != 0)
+        throw RegistryError("cannot open the home " + home.string() + ": " + ErrnoReason(errno));
+    if (owner != info.st_uid)
+        throw RegistryError("the Wine prefix " + prefix.string() + " belongs to " +
+                            UserName(owner) + ", not to " + UserName(info.st_uid) +
+                            ", whose home " + home.string() +
+                            " it was found from; Wine runs only in a prefix its user owns, so "
+                            "nothing was changed");
+    return {prefix, owner};
+}
+
+fs::path FindPrefix()
+{
+    return FindPrefixAndOwner().path;
 }
 
 std::string PrefixArch(const fs::path &prefix)

@@ -34,6 +34,7 @@ public:
     UserRegFile &operator=(const UserRegFile &) = delete;
 
     const std::filesystem::path &path() const { return path_; }
+    uid_t owner() const { return info_.st_uid; }
     std::string_view text() const { return {buffer_.data(), size_}; }
 
     // The new content is `pieces` one after the other; they must stay valid until swapIn(). A
