@@ -143,7 +143,37 @@ bool LockHeldIn(const fs::path &prefix, const ServerDir &server)
     return false;
 }
 
+// The inode Linux gives the system's own PID namespace (PROC_PID_INIT_INO), on every system.
+constexpr ino_t kSystemPidNamespace = 0xeffffffc;
+
+bool Exists(const char *path)
+{
+    struct stat info {};
+    return stat(path, &info) == 0;
+}
+
 } // namespace
+
+std::string WhyWineIsHidden()
+{
+#ifdef __linux__
+    // Flatpak writes this into every sandbox it makes, which has processes and a /tmp of its own.
+    if (Exists("/.flatpak-info"))
+        return "Furnelle runs in a Flatpak sandbox, which hides the processes and the /tmp of the "
+               "system outside it";
+    // The namespace of the processes that /proc lists: that of their first, where this user may
+    // look at it (root may), else this process's own.
+    struct stat info {};
+    if (stat("/proc/1/ns/pid", &info) != 0 && stat("/proc/self/ns/pid", &info) != 0)
+        return "Furnelle cannot see the system's processes (/proc is not there)";
+    if (info.st_ino == kSystemPidNamespace || Exists("/.dockerenv") || Exists("/run/.containerenv"))
+        return {};
+    return "Furnelle runs in a sandbox with processes of its own, which hides the processes of "
+           "the system outside it";
+#else
+    return {};
+#endif
+}
 
 bool WineserverRunning(const fs::path &prefix)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace profile::wine {
 
@@ -14,5 +15,14 @@ namespace profile::wine {
 // /proc, where this user may look). Throws RegistryError when the prefix's file "wineserver",
 // which names where the directory is, is there but not a regular file.
 bool WineserverRunning(const std::filesystem::path &prefix);
+
+// Why this process cannot tell whether a wineserver runs, or empty when it can. A sandbox with
+// processes of its own (a PID namespace other than the system's: Flatpak, bubblewrap's
+// --unshare-pid, firejail) sees none outside it, nor, with a /tmp of its own, their locks; yet
+// the player's home is the same file inside and out, and a game running outside writes its
+// registry back over the save. A sandbox that shares the system's processes is seen through:
+// a server's lock hidden by its own /tmp, the server itself is still found as a process. A
+// container that Docker or Podman made is taken for a system of its own, in which Wine runs too.
+std::string WhyWineIsHidden();
 
 } // namespace profile::wine

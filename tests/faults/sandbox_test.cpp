@@ -1,0 +1,124 @@
+// The save run inside a bubblewrap sandbox while a real wineserver serves the prefix outside it.
+// Set up as Flatpak sets up its sandboxes (processes and a /tmp of its own), the sandbox sees
+// neither the server nor its lock, though the prefix is the same folder inside and out: the save
+// must refuse, saying why, since the server writes its registry back over it. A sandbox that
+// shares the system's processes and /tmp sees Wine, and saves when Wine does not run.
+#include "fault_support.h"
+#include "scratch_prefix.h"
+#include "user_reg_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace furnelle::faults {
+namespace {
+
+// The system's programs and libraries, read-only, and the two folders the save needs: Debian
+// keeps /bin, /lib and /sbin in /usr.
+std::vector<std::string> Sandbox(bool own_processes_and_tmp, const fs::path &prefix)
+{
+    const std::string program_dir = fs::path(SaveOnceProgram()).parent_path().string();
+    std::vector<std::string> argv = {"bwrap",         "--die-with-parent",
+                                     "--ro-bind",     "/usr",
+                                     "/usr",          "--ro-bind",
+                                     "/etc",          "/etc",
+                                     "--symlink",     "usr/bin",
+                                     "/bin",          "--symlink",
+                                     "usr/lib",       "/lib",
+                                     "--symlink",     "usr/lib64",
+                                     "/lib64",        "--symlink",
+                                     "usr/sbin",      "/sbin",
+                                     "--dev",         "/dev",
+                                     "--proc",        "/proc",
+                                     "--ro-bind",     program_dir,
+                                     program_dir,     "--bind",
+                                     prefix.string(), prefix.string()};
+    if (own_processes_and_tmp)
+        argv.insert(argv.end(), {"--unshare-pid", "--tmpfs", "/tmp"});
+    else
+        argv.insert(argv.end(), {"--bind", "/tmp", "/tmp", "--bind", "/run", "/run"});
+    return argv;
+}
+
+// Runs `command` in the sandbox; the exit code, and its output in `output`.
+int RunInSandbox(bool own_processes_and_tmp, const fs::path &prefix,
+                 const std::vector<std::string> &command, std::string &output)
+{
+    std::vector<std::string> argv = Sandbox(own_processes_and_tmp, prefix);
+    argv.push_back("--");
+    argv.insert(argv.end(), command.begin(), command.end());
+    const fs::path log = prefix / "sandbox.log";
+    const int code = WaitFor(Spawn(argv, {log.string()}));
+    output = ReadFile(log);
+    fs::remove(log);
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return code;
+}
+
+struct Case {
+    const char *name;
+    bool own_processes_and_tmp;
+    bool wine_runs;
+    // What the refusal says after "Failed to set data for 'NetServerName': ", {prefix} replaced;
+    // empty when the value is saved.
+    std::string refusal = {};
+};
+
+const std::string kHidden =
+    "Furnelle runs in a sandbox with processes of its own, which hides the processes of the "
+    "system outside it, so it cannot tell whether Wine is running in {prefix}, which would write "
+    "its own registry back over the value; run Furnelle outside the sandbox, on the system where "
+    "the game runs";
+
+const Case kCases[] = {
+    {"as Flatpak: processes and a /tmp of its own, the game running", true, true, kHidden},
+    {"as Flatpak, Wine not running, which it cannot tell", true, false, kHidden},
+    {"sharing the system's processes and /tmp, the game running", false, true,
+     "Wine is running in {prefix}; close the game and every other Wine program there (or run "
+     "\"wineserver -k\"), then save again"},
+    {"sharing the system's processes and /tmp", false, false},
+};
+
+TEST(Sandbox, HidingWineRefusesAndSeeingItSaves)
+{
+    for (const Case &one : kCases) {
+        SCOPED_TRACE(one.name);
+        const test::ScratchPrefix prefix;
+        std::string output;
+        try {
+            if (RunInSandbox(one.own_processes_and_tmp, prefix.path(), {"true"}, output) != 0)
+                GTEST_SKIP() << "cannot make a bubblewrap sandbox here: " << output;
+        } catch (const std::runtime_error &error) {
+            GTEST_SKIP() << "bubblewrap (bwrap) is not installed: " << error.what();
+        }
+        if (one.wine_runs)
+            prefix.startWineserver();
+        const int status =
+            RunInSandbox(one.own_processes_and_tmp, prefix.path(),
+                         {SaveOnceProgram(), "server", "sandbox.example.org"}, output);
+        // As the game ends: the server writes back the registry it holds.
+        if (one.wine_runs)
+            prefix.stopWineserver();
+        const auto saved =
+            LastValue(ReadFileValues(prefix.readUserReg()), kGameKey, u"NetServerName");
+        if (one.refusal.empty()) {
+            EXPECT_EQ(status, 0) << output;
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(StringData(saved->data), u"sandbox.example.org");
+        } else {
+            EXPECT_EQ(status, 1);
+            std::string expected = one.refusal;
+            expected.replace(expected.find("{prefix}"), 8, prefix.path().string());
+            EXPECT_EQ(output, "Failed to set data for 'NetServerName': " + expected);
+            EXPECT_FALSE(saved) << "the value was written while Wine could not be seen";
+        }
+        EXPECT_EQ(Leftovers(prefix.path()), std::vector<std::string>{});
+    }
+}
+
+} // namespace
+} // namespace furnelle::faults
