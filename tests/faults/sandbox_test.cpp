@@ -11,43 +11,46 @@
 
 #include <unistd.h>
 
+#include <initializer_list>
 #include <stdexcept>
 
 namespace furnelle::faults {
 namespace {
 
+// How the sandbox is set up.
+enum class Setup {
+    Flatpak,     // processes and a /tmp of its own, as Flatpak sets up its sandboxes
+    WithoutProc, // so too, and no /proc at all
+    Sharing,     // the system's processes, /tmp and /run
+};
+
 // The system's programs and libraries, read-only, and the two folders the save needs: Debian
 // keeps /bin, /lib and /sbin in /usr.
-std::vector<std::string> Sandbox(bool own_processes_and_tmp, const fs::path &prefix)
+std::vector<std::string> Sandbox(Setup setup, const fs::path &prefix)
 {
     const std::string program_dir = fs::path(SaveOnceProgram()).parent_path().string();
-    std::vector<std::string> argv = {"bwrap",         "--die-with-parent",
-                                     "--ro-bind",     "/usr",
-                                     "/usr",          "--ro-bind",
-                                     "/etc",          "/etc",
-                                     "--symlink",     "usr/bin",
-                                     "/bin",          "--symlink",
-                                     "usr/lib",       "/lib",
-                                     "--symlink",     "usr/lib64",
-                                     "/lib64",        "--symlink",
-                                     "usr/sbin",      "/sbin",
-                                     "--dev",         "/dev",
-                                     "--proc",        "/proc",
-                                     "--ro-bind",     program_dir,
-                                     program_dir,     "--bind",
-                                     prefix.string(), prefix.string()};
-    if (own_processes_and_tmp)
-        argv.insert(argv.end(), {"--unshare-pid", "--tmpfs", "/tmp"});
+    std::vector<std::string> argv = {"bwrap", "--die-with-parent", "--dev", "/dev"};
+    const auto add = [&argv](std::initializer_list<std::string> more) {
+        argv.insert(argv.end(), more);
+    };
+    add({"--ro-bind", "/usr", "/usr", "--ro-bind", "/etc", "/etc"});
+    for (const std::string dir : {"bin", "lib", "lib64", "sbin"})
+        add({"--symlink", "usr/" + dir, "/" + dir});
+    add({"--ro-bind", program_dir, program_dir, "--bind", prefix.string(), prefix.string()});
+    if (setup != Setup::WithoutProc)
+        add({"--proc", "/proc"});
+    if (setup == Setup::Sharing)
+        add({"--bind", "/tmp", "/tmp", "--bind", "/run", "/run"});
     else
-        argv.insert(argv.end(), {"--bind", "/tmp", "/tmp", "--bind", "/run", "/run"});
+        add({"--unshare-pid", "--tmpfs", "/tmp"});
     return argv;
 }
 
 // Runs `command` in the sandbox; the exit code, and its output in `output`.
-int RunInSandbox(bool own_processes_and_tmp, const fs::path &prefix,
-                 const std::vector<std::string> &command, std::string &output)
+int RunInSandbox(Setup setup, const fs::path &prefix, const std::vector<std::string> &command,
+                 std::string &output)
 {
-    std::vector<std::string> argv = Sandbox(own_processes_and_tmp, prefix);
+    std::vector<std::string> argv = Sandbox(setup, prefix);
     argv.push_back("--");
     argv.insert(argv.end(), command.begin(), command.end());
     const fs::path log = prefix / "sandbox.log";
@@ -61,26 +64,30 @@ int RunInSandbox(bool own_processes_and_tmp, const fs::path &prefix,
 
 struct Case {
     const char *name;
-    bool own_processes_and_tmp;
+    Setup setup;
     bool wine_runs;
     // What the refusal says after "Failed to set data for 'NetServerName': ", {prefix} replaced;
     // empty when the value is saved.
     std::string refusal = {};
 };
 
-const std::string kHidden =
-    "Furnelle runs in a sandbox with processes of its own, which hides the processes of the "
-    "system outside it, so it cannot tell whether Wine is running in {prefix}, which would write "
-    "its own registry back over the value; run Furnelle outside the sandbox, on the system where "
-    "the game runs";
+const std::string kCannotTell =
+    ", so it cannot tell whether Wine is running in {prefix}, which would write its own registry "
+    "back over the value; run Furnelle outside the sandbox, on the system where the game runs";
+const std::string kHidden = "Furnelle runs in a sandbox with processes of its own, which hides "
+                            "the processes of the system outside it" +
+                            kCannotTell;
 
 const Case kCases[] = {
-    {"as Flatpak: processes and a /tmp of its own, the game running", true, true, kHidden},
-    {"as Flatpak, Wine not running, which it cannot tell", true, false, kHidden},
-    {"sharing the system's processes and /tmp, the game running", false, true,
+    {"as Flatpak: processes and a /tmp of its own, the game running", Setup::Flatpak, true,
+     kHidden},
+    {"as Flatpak, Wine not running, which it cannot tell", Setup::Flatpak, false, kHidden},
+    {"so too, and no /proc", Setup::WithoutProc, false,
+     "Furnelle cannot see the system's processes (/proc is not there)" + kCannotTell},
+    {"sharing the system's processes and /tmp, the game running", Setup::Sharing, true,
      "Wine is running in {prefix}; close the game and every other Wine program there (or run "
      "\"wineserver -k\"), then save again"},
-    {"sharing the system's processes and /tmp", false, false},
+    {"sharing the system's processes and /tmp", Setup::Sharing, false},
 };
 
 TEST(Sandbox, HidingWineRefusesAndSeeingItSaves)
@@ -90,16 +97,15 @@ TEST(Sandbox, HidingWineRefusesAndSeeingItSaves)
         const test::ScratchPrefix prefix;
         std::string output;
         try {
-            if (RunInSandbox(one.own_processes_and_tmp, prefix.path(), {"true"}, output) != 0)
+            if (RunInSandbox(one.setup, prefix.path(), {"true"}, output) != 0)
                 GTEST_SKIP() << "cannot make a bubblewrap sandbox here: " << output;
         } catch (const std::runtime_error &error) {
             GTEST_SKIP() << "bubblewrap (bwrap) is not installed: " << error.what();
         }
         if (one.wine_runs)
             prefix.startWineserver();
-        const int status =
-            RunInSandbox(one.own_processes_and_tmp, prefix.path(),
-                         {SaveOnceProgram(), "server", "sandbox.example.org"}, output);
+        const int status = RunInSandbox(
+            one.setup, prefix.path(), {SaveOnceProgram(), "server", "sandbox.example.org"}, output);
         // As the game ends: the server writes back the registry it holds.
         if (one.wine_runs)
             prefix.stopWineserver();
