@@ -2,7 +2,8 @@
 // may write any file they lead to. Wine runs only in a prefix its user owns, so a prefix or a
 // user.reg of a third user is never where the player's game reads its settings: the save must
 // refuse it, naming its owner, before a byte is written; and save the player's own prefix, as
-// root and as the player.
+// root and as the player. A prefix named in WINEPREFIX is taken as named, whoever owns it, but
+// not a user.reg of another user than the prefix's.
 #include "fake_home.h"
 #include "fault_support.h"
 #include "scratch_prefix.h"
@@ -70,10 +71,24 @@ struct Case {
     // Lays out the player's home, maybe with a link to `theirs`.
     std::function<void(const test::FakeHome &home, const fs::path &theirs)> setup;
     bool as_player = false;
+    // WINEPREFIX, with {home} and {theirs} replaced; empty: unset, the prefix is searched for.
+    std::string wineprefix = {};
     // What the refusal says after "Failed to set data for 'NetServerName': ", with {home},
-    // {theirs} and {uid} replaced; empty when the save goes into the player's ~/.wine.
+    // {theirs} and {uid} replaced; empty when the value is saved.
     std::string refusal = {};
+    bool saved_in_theirs = false; // else, when saved, in the player's ~/.wine
 };
+
+void LinkUserReg(const test::FakeHome &home, const fs::path &theirs)
+{
+    const fs::path prefix = home.addPrefix(".wine");
+    fs::remove(prefix / "user.reg");
+    fs::create_symlink(theirs / "user.reg", prefix / "user.reg");
+}
+
+const std::string kLinkedUserReg =
+    "{theirs}/user.reg belongs to uid {uid}, not to nobody, who owns the prefix {home}/.wine; "
+    "Wine runs only in a prefix its user owns, so nothing was changed";
 
 const Case kCases[] = {
     {.name = "root saving the player's own prefix",
@@ -85,14 +100,8 @@ const Case kCases[] = {
      .setup = [](const test::FakeHome &home, const fs::path &) { home.addPrefix(".wine"); },
      .as_player = true},
     {.name = "~/.wine/user.reg a link to another user's user.reg",
-     .setup =
-         [](const test::FakeHome &home, const fs::path &theirs) {
-             const fs::path prefix = home.addPrefix(".wine");
-             fs::remove(prefix / "user.reg");
-             fs::create_symlink(theirs / "user.reg", prefix / "user.reg");
-         },
-     .refusal = "{theirs}/user.reg belongs to uid {uid}, not to nobody, who owns the prefix "
-                "{home}/.wine; Wine runs only in a prefix its user owns, so nothing was changed"},
+     .setup = LinkUserReg,
+     .refusal = kLinkedUserReg},
     {.name = "~/Games/jazz2 a link to another user's prefix",
      .setup =
          [](const test::FakeHome &home, const fs::path &theirs) {
@@ -103,6 +112,15 @@ const Case kCases[] = {
      .refusal = "the Wine prefix {home}/Games/jazz2 belongs to uid {uid}, not to nobody, whose "
                 "home {home} it was found from; Wine runs only in a prefix its user owns, so "
                 "nothing was changed"},
+    // Named, a prefix is taken as it is, whoever owns it; its user.reg must still be its owner's.
+    {.name = "WINEPREFIX naming another user's prefix, as root",
+     .setup = [](const test::FakeHome &home, const fs::path &) { home.addPrefix(".wine"); },
+     .wineprefix = "{theirs}",
+     .saved_in_theirs = true},
+    {.name = "WINEPREFIX naming ~/.wine, whose user.reg is a link to another user's",
+     .setup = LinkUserReg,
+     .wineprefix = "{home}/.wine",
+     .refusal = kLinkedUserReg},
 };
 
 std::string Filled(std::string text, const std::string &field, const std::string &value)
@@ -127,25 +145,36 @@ TEST(OtherUsersFiles, ThroughThePlayersLinksAreRefusedAndTheirOwnPrefixSaved)
         one.setup(home, theirs.path());
         ChownTree(home.path(), kPlayer);
 
+        const auto filled = [&](std::string text) {
+            text = Filled(text, "{home}", home.path().string());
+            text = Filled(text, "{theirs}", theirs.path().string());
+            return Filled(text, "{uid}", std::to_string(uid));
+        };
+        if (!one.wineprefix.empty())
+            setenv("WINEPREFIX", filled(one.wineprefix).c_str(), 1);
+
         std::string message;
         const int status = RunSaveOnce({"server", "linked.example.org"}, &message, one.as_player);
-        EXPECT_TRUE(ReadFile(theirs.path() / "user.reg") == their_user_reg)
-            << "another user's user.reg changed";
-        EXPECT_EQ(OwnerOf(theirs.path() / "user.reg"), uid);
-        EXPECT_EQ(Leftovers(theirs.path()), std::vector<std::string>{});
+        unsetenv("WINEPREFIX");
+        const fs::path their_file = theirs.path() / "user.reg";
         const fs::path own = home.path() / ".wine" / "user.reg";
+        if (!one.saved_in_theirs) {
+            EXPECT_TRUE(ReadFile(their_file) == their_user_reg)
+                << "another user's user.reg changed";
+        }
+        EXPECT_EQ(OwnerOf(their_file), uid);
+        EXPECT_EQ(Leftovers(theirs.path()), std::vector<std::string>{});
         if (one.refusal.empty()) {
             EXPECT_EQ(status, 0) << message;
-            const auto saved = LastValue(ReadFileValues(ReadFile(own)), kGameKey, u"NetServerName");
+            const fs::path saved_in = one.saved_in_theirs ? their_file : own;
+            const auto saved =
+                LastValue(ReadFileValues(ReadFile(saved_in)), kGameKey, u"NetServerName");
             ASSERT_TRUE(saved);
             EXPECT_EQ(StringData(saved->data), u"linked.example.org");
             EXPECT_EQ(OwnerOf(own), kPlayer);
         } else {
             EXPECT_EQ(status, 1);
-            std::string expected = Filled(one.refusal, "{home}", home.path().string());
-            expected = Filled(expected, "{theirs}", theirs.path().string());
-            expected = Filled(expected, "{uid}", std::to_string(uid));
-            EXPECT_EQ(message, "Failed to set data for 'NetServerName': " + expected);
+            EXPECT_EQ(message, "Failed to set data for 'NetServerName': " + filled(one.refusal));
         }
         EXPECT_EQ(Leftovers(home.path() / ".wine"), std::vector<std::string>{});
     }
