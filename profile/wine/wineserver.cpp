@@ -143,6 +143,7 @@ bool LockHeldIn(const fs::path &prefix, const ServerDir &server)
     return false;
 }
 
+#ifdef __linux__
 // The inode Linux gives the system's own PID namespace (PROC_PID_INIT_INO), on every system.
 constexpr ino_t kSystemPidNamespace = 0xeffffffc;
 
@@ -151,6 +152,7 @@ bool Exists(const char *path)
     struct stat info {};
     return stat(path, &info) == 0;
 }
+#endif
 
 } // namespace
 
