@@ -261,8 +261,10 @@ private:
         });
     }
 
-    // The names in a Steam library's steamapps/compatdata, listed once.
+    // The names in a Steam library's steamapps/compatdata, listed once; and the libraries of a
+    // Steam folder, in its order, each with those names.
     using CompatFolders = std::set<std::string, std::less<>>;
+    using Libraries = std::vector<std::pair<fs::path, const CompatFolders *>>;
 
     // Each Steam folder once: ~/.steam/steam links to the Steam folder, and every
     // libraryfolders.vdf names the Steam folder it is in among its libraries. Returns the names
@@ -274,9 +276,10 @@ private:
         struct stat info {};
         if (!folder || fstat(folder.fd(), &info) != 0)
             return nullptr;
-        const auto [library, added] = libraries_.try_emplace({info.st_dev, info.st_ino});
-        if (!added)
-            return &library->second;
+        const auto inserted = libraries_.try_emplace({info.st_dev, info.st_ino});
+        CompatFolders &names = inserted.first->second;
+        if (!inserted.second)
+            return &names;
         const fs::path path = root.empty() ? fs::path(relative) : root / relative;
         // An app Steam installed has its appmanifest beside its compatdata folder, whose prefix
         // Steam made for that app alone; Steam's own compatdata/0 is where it pre-caches
@@ -292,14 +295,14 @@ private:
         compat.forEach([&](const std::string &name, unsigned char type) {
             if (!MayBeDirectory(type))
                 return;
-            library->second.insert(name);
+            names.insert(name);
             if (!apps.contains(name))
                 Consider(compat.fd(), path / compatdata, Joined(name, "pfx"), launcher, false,
                          false);
         });
         if (!main)
-            return &library->second;
-        std::vector<std::pair<fs::path, const CompatFolders *>> libraries{{path, &library->second}};
+            return &names;
+        Libraries libraries{{path, &names}};
         const std::string vdf = "steamapps/libraryfolders.vdf";
         if (const std::optional<std::string_view> text = ReadRecord(folder.fd(), vdf, buffer_)) {
             if (const auto named = SteamLibraryFolders(*text)) {
@@ -315,16 +318,15 @@ private:
             }
         }
         SteamGamesAddedByHand(folder, path, launcher, libraries);
-        return &library->second;
+        return &names;
     }
 
     // Games added to Steam by hand, each with its prefix in the compatdata folder of one of
     // the libraries (the first that has it; the Steam folder's when none does yet). Each
     // library's compatdata was listed once, so that the cost grows with the records' size, not
     // with libraries times games.
-    void
-    SteamGamesAddedByHand(const Folder &steam, const fs::path &path, const std::string &launcher,
-                          const std::vector<std::pair<fs::path, const CompatFolders *>> &libraries)
+    void SteamGamesAddedByHand(const Folder &steam, const fs::path &path,
+                               const std::string &launcher, const Libraries &libraries)
     {
         std::map<std::string_view, const fs::path *> first_library;
         const auto library_of = [&](const std::string &app) -> const fs::path & {

@@ -210,6 +210,44 @@ std::optional<std::vector<HeroicInstall>> JsonList(std::string_view text, const 
     return JsonEntries<HeroicInstall>(*list, read);
 }
 
+// CrossOver's settings files: lines of [Section] and "Name" = "Value", a backslash quoting the
+// character after it, comments starting with ";"; names and sections are matched ignoring case.
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string Lowered(std::string_view text)
+{
+    std::string lower(text);
+    std::ranges::transform(lower, lower.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return lower;
+}
+
+// The quoted text at the start of `line` into `out`, and `line` moved past it.
+bool TakeQuoted(std::string_view &line, std::string &out)
+{
+    if (!line.starts_with('"'))
+        return false;
+    out.clear();
+    for (std::size_t at = 1; at < line.size(); ++at) {
+        if (line[at] == '"') {
+            line.remove_prefix(at + 1);
+            return true;
+        }
+        if (line[at] == '\\' && at + 1 < line.size())
+            ++at;
+        out += line[at];
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<LutrisGameConfig> ParseLutrisGame(std::string_view yaml)
@@ -424,41 +462,11 @@ std::optional<std::vector<FaugusGame>> ParseFaugusGames(std::string_view json)
 
 std::optional<std::string> ParseCrossOverBottleDir(std::string_view conf)
 {
-    // Lines of [Section] and "Name" = "Value", a backslash quoting the character after it;
-    // comments start with ";". Names and sections are matched ignoring case.
-    const auto lower = [](std::string text) {
-        std::ranges::transform(text, text.begin(), [](unsigned char c) {
-            return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        });
-        return text;
-    };
-    const auto quoted = [](std::string_view &line, std::string &out) {
-        if (!line.starts_with('"'))
-            return false;
-        out.clear();
-        for (std::size_t at = 1; at < line.size(); ++at) {
-            if (line[at] == '"') {
-                line.remove_prefix(at + 1);
-                return true;
-            }
-            if (line[at] == '\\' && at + 1 < line.size())
-                ++at;
-            out += line[at];
-        }
-        return false;
-    };
-    const auto trimmed = [](std::string_view text) {
-        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-            text.remove_prefix(1);
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-            text.remove_suffix(1);
-        return text;
-    };
     std::string section;
     std::string found;
     while (!conf.empty()) {
         const std::size_t end = conf.find('\n');
-        std::string_view line = trimmed(conf.substr(0, end));
+        std::string_view line = Trimmed(conf.substr(0, end));
         conf = end == std::string_view::npos ? std::string_view() : conf.substr(end + 1);
         if (line.empty() || line.starts_with(';'))
             continue;
@@ -466,20 +474,20 @@ std::optional<std::string> ParseCrossOverBottleDir(std::string_view conf)
             const std::size_t close = line.find(']');
             if (close == std::string_view::npos)
                 return std::nullopt;
-            section = lower(std::string(line.substr(1, close - 1)));
+            section = Lowered(line.substr(1, close - 1));
             continue;
         }
         std::string name;
         std::string value;
-        if (!quoted(line, name))
+        if (!TakeQuoted(line, name))
             return std::nullopt;
-        line = trimmed(line);
+        line = Trimmed(line);
         if (!line.starts_with('='))
             return std::nullopt;
-        line = trimmed(line.substr(1));
-        if (!quoted(line, value))
+        line = Trimmed(line.substr(1));
+        if (!TakeQuoted(line, value))
             return std::nullopt;
-        if (section == "crossover" && lower(name) == "bottledir")
+        if (section == "crossover" && Lowered(name) == "bottledir")
             found = std::move(value);
     }
     return found;

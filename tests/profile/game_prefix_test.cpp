@@ -14,6 +14,7 @@
 #include "reg_export.h"
 #include "save_commands.h"
 #include "scratch_prefix.h"
+#include "wine/launcher_configs.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -828,5 +829,74 @@ std::string CaseName(const testing::TestParamInfo<Case> &param)
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, GamePrefix, testing::ValuesIn(kCases), CaseName);
+
+// Lutris's game files read as PyYAML's safe_load reads them, on the parser alone: which prefix
+// each names, or none when PyYAML would not read it either.
+struct YamlCase {
+    const char *name;
+    std::string yaml;
+    std::optional<std::string> prefix; // none: the file is refused
+};
+
+std::string LaughingMerges()
+{
+    // Each map merges ten of the one before: a few lines that would bring 10^8 pairs.
+    std::string yaml = "l0: &l0 {prefix: /nowhere, exe: x}\n";
+    for (int level = 1; level <= 8; ++level) {
+        const std::string before = "*l" + std::to_string(level - 1);
+        yaml += "l" + std::to_string(level) + ": &l" + std::to_string(level) + " {<<: [";
+        for (int i = 0; i < 10; ++i)
+            yaml += (i ? ", " : "") + before;
+        yaml += "]}\n";
+    }
+    return yaml + "game:\n  <<: *l8\n";
+}
+
+const YamlCase kYamlCases[] = {
+    {"a key given twice keeps the last", "game:\n  prefix: /a\n  prefix: /b\n", "/b"},
+    {"a key of the map itself wins over a merged one",
+     "d: &d {prefix: /a}\ngame:\n  prefix: /b\n  <<: *d\n", "/b"},
+    {"of a list of merged maps, the first wins",
+     "a: &a {prefix: /a}\nb: &b {prefix: /b}\ngame:\n  <<: [*a, *b]\n", "/a"},
+    {"of two merge keys, the last wins",
+     "a: &a {prefix: /a}\nb: &b {prefix: /b}\ngame:\n  <<: *a\n  <<: *b\n", "/b"},
+    {"merges within merges", "a: &a {prefix: /a}\nb: &b {<<: *a}\ngame: {<<: *b}\n", "/a"},
+    {"a quoted \"<<\" is a plain key", "a: &a {prefix: /a}\ngame:\n  '<<': *a\n", ""},
+    {"a merge of a text is refused", "game:\n  <<: /a\n", std::nullopt},
+    {"a merge of a list of texts is refused", "game:\n  <<: [/a]\n", std::nullopt},
+    {"a map as a key is refused", "game:\n  ? {a: 1}\n  : /a\n", std::nullopt},
+    {"merges that bring too many pairs are refused", LaughingMerges(), std::nullopt},
+};
+
+[[maybe_unused]] void PrintTo(const YamlCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class LutrisYaml : public testing::TestWithParam<YamlCase> {};
+
+TEST_P(LutrisYaml, ReadsAsPyYamlDoes)
+{
+    const YamlCase &c = GetParam();
+    const auto game = profile::wine::ParseLutrisGame(c.yaml);
+    ASSERT_EQ(game.has_value(), c.prefix.has_value());
+    if (game) {
+        EXPECT_EQ(game->prefix, *c.prefix);
+    }
+}
+
+std::string YamlCaseName(const testing::TestParamInfo<YamlCase> &param)
+{
+    std::string name;
+    for (const char *p = param.param.name; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            name += *p;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, LutrisYaml, testing::ValuesIn(kYamlCases), YamlCaseName);
 
 } // namespace
