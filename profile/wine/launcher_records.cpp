@@ -396,7 +396,7 @@ void ReadFaugusRecords(const fs::path &data, const fs::path &config, const std::
                     out.prefixes.push_back({launcher, expanded(game.prefix), names_game});
                 else if (names_game)
                     out.unplaced.push_back(launcher + " lists the game in " + game.path +
-                                           " with no prefix, which umu cannot start it in");
+                                           " with an empty prefix, in which umu cannot start it");
             }
         }
     }
