@@ -696,9 +696,12 @@ const Case kCases[] = {
      .files = {{".local/share/faugus-launcher/games.json", kFaugusGames}},
      .links = {{"Faugus/jazz-jackrabbit-2/pfx", "Faugus/jazz-jackrabbit-2"}},
      .saved_in = "Faugus/jazz-jackrabbit-2"},
+    // Flathub's org.winehq.Wine.yml runs Wine with --env=WINEPREFIX=/var/data/wine, its data
+    // folder.
     {.name = "Flathub's Wine",
      .prefixes = {{".var/app/org.winehq.Wine/data/wine", {}, "Games/Jazz2/Jazz2.exe"}, {".wine"}},
      .saved_in = ".var/app/org.winehq.Wine/data/wine"},
+    // CrossOver reads ~/.cxoffice/cxoffice.conf after its own etc/cxoffice.conf.
     {.name = "CrossOver, its bottles moved by BottleDir",
      .prefixes = {{"CrossOver Bottles/Jazz Jackrabbit 2", {}, "Program Files (x86)/JJ2/Jazz2.exe"},
                   {".wine"}},
