@@ -2,7 +2,7 @@
 # The one command for Furnelle's benchmarks: installs what they need, builds the program and the
 # benchmarks optimised (preset "bench"), runs them all and prints one table, also written to
 # build/bench/results.json. Takes about ten minutes; not part of CI.
-#   bench/run.sh [--quick] [--only save,check,edit,wine,startup,find,discovery]
+#   bench/run.sh [--quick] [--only save,check,edit,wine,startup,find,discovery,shortcuts]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

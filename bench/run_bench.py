@@ -365,6 +365,20 @@ def bench_discovery(bin_dir, work, runs):
     return out
 
 
+def bench_shortcuts(bin_dir, work, runs):
+    """The search in a Steam folder with many library folders and many games added by hand that
+    name the game, at two sizes, the second with twice the libraries and twice the games: a
+    search linear in the records' size takes twice as long, one that looks up every library for
+    every game four times."""
+    out = []
+    for libraries, shortcuts in ((1000, 500), (2000, 1000)):
+        loop = run_json([bin_dir / "shortcuts_bench", work, str(libraries), str(shortcuts),
+                         str(runs)])
+        out.append({"libraries": libraries, "shortcuts": shortcuts,
+                    "search_ms": stats(loop["search_ms"]), "pending": loop["pending"]})
+    return out
+
+
 class Xvfb:
     def __init__(self):
         read_end, write_end = os.pipe()
@@ -530,6 +544,13 @@ def print_table(results):
             f"{d['cold_over_warm']:.1f}x warm", "<= 10x warm", d["cold_over_warm"] <= 10)
         row("finding the prefix, bytes read", f"{d['search_bytes_read'] / 1e6:.1f} MB", "", "",
             "(context)", None)
+    shortcuts = results.get("shortcuts", [])
+    for small, large in zip(shortcuts, shortcuts[1:]):
+        factor = large["search_ms"]["median"] / small["search_ms"]["median"]
+        row(f"finding the prefix, {large['libraries']} Steam libraries, {large['shortcuts']} "
+            "games added by hand", spread(large["search_ms"], " ms"),
+            f"{small['libraries']} and {small['shortcuts']} " + spread(small["search_ms"], " ms"),
+            f"{factor:.1f}x", "<= 3x (linear: 2x)", factor <= 3)
     for e in results.get("edit", []):
         row(f"{e['case']}, {size_label(e['size'])}", f"{e['ms']:.2f} ms", "",
             f"{e['mb_per_s']:.0f} MB/s", "(context)", None)
@@ -562,7 +583,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", type=Path)
     parser.add_argument("--quick", action="store_true", help="fewer runs, for a first look")
-    parser.add_argument("--only", default="save,check,edit,wine,startup,find,discovery")
+    parser.add_argument("--only",
+                        default="save,check,edit,wine,startup,find,discovery,shortcuts")
     parser.add_argument("--furnelle", type=Path)
     args = parser.parse_args()
     only = set(args.only.split(","))
@@ -611,6 +633,9 @@ def main():
     if "discovery" in only:
         log("finding the prefix among 300 Proton prefixes")
         results["discovery"] = bench_discovery(bin_dir, work, 11 if args.quick else 51)
+    if "shortcuts" in only:
+        log("finding the prefix among many Steam libraries and games added by hand")
+        results["shortcuts"] = bench_shortcuts(bin_dir, work, 5 if args.quick else 11)
     if "edit" in only:
         log("the pure edit (Google Benchmark)")
         results["edit"] = bench_edit(bin_dir, prefixes.template)

@@ -12,11 +12,11 @@
 set -euo pipefail
 
 # The launchers' records of where a game's prefix is are read with yaml-cpp, nlohmann-json and
-# SQLite (Lutris's pga.db).
+# SQLite (Lutris's pga.db); zlib's CRC-32 gives the id Steam works out for a game added by hand.
 run_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libyaml-cpp-dev nlohmann-json3-dev libsqlite3-dev
+    libyaml-cpp-dev nlohmann-json3-dev libsqlite3-dev zlib1g-dev
     fonts-comic-neue fonts-liberation2 fonts-dejavu-core fonts-inter
 )
 # dpkg-shlibdeps works out the package's library dependencies; CPack finds the programs to

@@ -142,6 +142,13 @@ public:
         case PlaceKind::Minigalaxy:
             ReadMinigalaxyRecords(Resolved(place.pattern), launcher, home_, records_);
             break;
+        case PlaceKind::Faugus:
+            ReadFaugusRecords(Resolved(place.pattern), Resolved(place.also), launcher, home_,
+                              records_);
+            break;
+        case PlaceKind::CrossOver:
+            ReadCrossOverRecords(Resolved(place.pattern), launcher, home_, records_);
+            break;
         }
         TakeRecords();
     }
@@ -156,11 +163,14 @@ private:
     // The records read so far: the prefixes each names, then the folders of prefixes.
     void TakeRecords()
     {
-        // A relative path in a record has no folder it is relative to.
+        // A relative path in a record has no folder it is relative to: Wine would not take it.
         for (const PrefixRecord &record : records_.prefixes) {
             if (record.prefix.is_absolute())
                 Consider(AT_FDCWD, {}, record.prefix.string(), record.launcher, record.names_game,
                          true);
+            else if (record.names_game)
+                pending_.push_back(record.launcher + " lists the game with the prefix " +
+                                   record.prefix.string() + ", which is not an absolute path");
         }
         records_.prefixes.clear();
         for (const PrefixFolder &folder : records_.folders) {
@@ -251,54 +261,84 @@ private:
         });
     }
 
+    // The names in a Steam library's steamapps/compatdata, listed once; and the libraries of a
+    // Steam folder, in its order, each with those names.
+    using CompatFolders = std::set<std::string, std::less<>>;
+    using Libraries = std::vector<std::pair<fs::path, const CompatFolders *>>;
+
     // Each Steam folder once: ~/.steam/steam links to the Steam folder, and every
-    // libraryfolders.vdf names the Steam folder it is in among its libraries.
-    void SteamRoot(int at, const fs::path &root, const std::string &relative,
-                   const std::string &launcher, bool main)
+    // libraryfolders.vdf names the Steam folder it is in among its libraries. Returns the names
+    // in its compatdata, none when it cannot be opened.
+    const CompatFolders *SteamRoot(int at, const fs::path &root, const std::string &relative,
+                                   const std::string &launcher, bool main)
     {
         const Folder folder(at, relative);
         struct stat info {};
-        if (!folder || fstat(folder.fd(), &info) != 0 ||
-            !seen_libraries_.emplace(info.st_dev, info.st_ino).second)
-            return;
+        if (!folder || fstat(folder.fd(), &info) != 0)
+            return nullptr;
+        const auto inserted = libraries_.try_emplace({info.st_dev, info.st_ino});
+        CompatFolders &names = inserted.first->second;
+        if (!inserted.second)
+            return &names;
         const fs::path path = root.empty() ? fs::path(relative) : root / relative;
         // An app Steam installed has its appmanifest beside its compatdata folder, whose prefix
-        // Steam made for that app alone. The game is not one of Steam's apps: it comes to Steam
-        // as a game added by hand, read from shortcuts.vdf below.
-        std::set<std::string> apps;
+        // Steam made for that app alone; Steam's own compatdata/0 is where it pre-caches
+        // shaders. The game is not one of Steam's apps: it comes to Steam as a game added by
+        // hand, read from shortcuts.vdf below.
+        std::set<std::string, std::less<>> apps{"0"};
         Folder(folder.fd(), "steamapps").forEach([&](const std::string &name, unsigned char) {
             if (name.starts_with("appmanifest_") && name.ends_with(".acf"))
                 apps.insert(name.substr(12, name.size() - 16));
         });
-        Expand(folder.fd(), path, "steamapps/compatdata", "*/pfx",
-               [&](int prefix_at, const fs::path &prefix_root, const std::string &prefix) {
-                   if (!apps.contains(prefix.substr(0, prefix.find('/'))))
-                       Consider(prefix_at, prefix_root, prefix, launcher, false, false);
-               });
+        const std::string compatdata = "steamapps/compatdata";
+        const Folder compat(folder.fd(), compatdata);
+        compat.forEach([&](const std::string &name, unsigned char type) {
+            if (!MayBeDirectory(type))
+                return;
+            names.insert(name);
+            if (!apps.contains(name))
+                Consider(compat.fd(), path / compatdata, Joined(name, "pfx"), launcher, false,
+                         false);
+        });
         if (!main)
-            return;
-        std::vector<fs::path> libraries{path};
+            return &names;
+        Libraries libraries{{path, &names}};
         const std::string vdf = "steamapps/libraryfolders.vdf";
         if (const std::optional<std::string_view> text = ReadRecord(folder.fd(), vdf, buffer_)) {
             if (const auto named = SteamLibraryFolders(*text)) {
-                for (const std::string &library : *named) {
-                    if (!library.starts_with('/'))
+                for (const std::string &named_library : *named) {
+                    if (!named_library.starts_with('/'))
                         continue;
-                    libraries.emplace_back(library);
-                    SteamRoot(AT_FDCWD, {}, library, launcher, false);
+                    if (const CompatFolders *compat_folders =
+                            SteamRoot(AT_FDCWD, {}, named_library, launcher, false))
+                        libraries.emplace_back(named_library, compat_folders);
                 }
             } else {
                 records_.unreadable.push_back(path / vdf);
             }
         }
         SteamGamesAddedByHand(folder, path, launcher, libraries);
+        return &names;
     }
 
     // Games added to Steam by hand, each with its prefix in the compatdata folder of one of
-    // the libraries (the first that has it; the Steam folder's when none does yet).
+    // the libraries (the first that has it; the Steam folder's when none does yet). Each
+    // library's compatdata was listed once, so that the cost grows with the records' size, not
+    // with libraries times games.
     void SteamGamesAddedByHand(const Folder &steam, const fs::path &path,
-                               const std::string &launcher, const std::vector<fs::path> &libraries)
+                               const std::string &launcher, const Libraries &libraries)
     {
+        std::map<std::string_view, const fs::path *> first_library;
+        const auto library_of = [&](const std::string &app) -> const fs::path & {
+            if (first_library.empty()) {
+                for (const auto &[library, compat] : libraries) {
+                    for (const std::string &name : *compat)
+                        first_library.try_emplace(name, &library);
+                }
+            }
+            const auto it = first_library.find(app);
+            return it == first_library.end() ? path : *it->second;
+        };
         Folder(steam.fd(), "userdata").forEach([&](const std::string &user, unsigned char type) {
             if (!MayBeDirectory(type))
                 return;
@@ -314,16 +354,8 @@ private:
             for (const SteamShortcut &shortcut : *shortcuts) {
                 if (!IsGameProgram(shortcut.exe) && !NamesGame(shortcut.name))
                     continue;
-                const std::string compat =
-                    "steamapps/compatdata/" + std::to_string(shortcut.app_id);
-                fs::path prefix = path / compat / "pfx";
-                for (const fs::path &library : libraries) {
-                    struct stat info {};
-                    if (stat((library / compat).c_str(), &info) == 0) {
-                        prefix = library / compat / "pfx";
-                        break;
-                    }
-                }
+                const std::string app = std::to_string(shortcut.app_id);
+                const fs::path prefix = library_of(app) / "steamapps/compatdata" / app / "pfx";
                 Consider(AT_FDCWD, {}, prefix.string(), launcher, true, false);
             }
         });
@@ -371,7 +403,7 @@ private:
     std::map<std::string, UniqueFd> roots_;
     std::string buffer_;
     std::map<std::pair<dev_t, ino_t>, std::size_t> seen_;
-    std::set<std::pair<dev_t, ino_t>> seen_libraries_;
+    std::map<std::pair<dev_t, ino_t>, CompatFolders> libraries_;
     std::set<std::string> folders_seen_;
     LauncherRecords records_;
     std::vector<GamePrefix> found_;

@@ -38,7 +38,8 @@ void ReadLutrisRecords(const std::filesystem::path &data, const std::filesystem:
                        LauncherRecords &out);
 
 // Heroic's config folder: config.json (the folder for prefixes, the shared prefix), GamesConfig
-// (each game's prefix) and the lists of installed games (GOG's, and games added by hand).
+// (each game's prefix) and the lists of installed games (GOG's, Epic's through Legendary,
+// Amazon's through Nile, ZOOM's, and games added by hand).
 void ReadHeroicRecords(const std::filesystem::path &config, const std::string &launcher,
                        const std::filesystem::path &home, LauncherRecords &out);
 
@@ -51,5 +52,16 @@ void ReadBottlesRecords(const std::filesystem::path &data, const std::string &la
 // the game's prefix in that folder's "prefix".
 void ReadMinigalaxyRecords(const std::filesystem::path &config, const std::string &launcher,
                            const std::filesystem::path &home, LauncherRecords &out);
+
+// Faugus Launcher's data folder (games.json: each game's prefix, which umu makes with Proton)
+// and config folder (config.json: the folder it makes prefixes in, default ~/Faugus; and the
+// games.json of versions before it moved to the data folder).
+void ReadFaugusRecords(const std::filesystem::path &data, const std::filesystem::path &config,
+                       const std::string &launcher, const std::filesystem::path &home,
+                       LauncherRecords &out);
+
+// CrossOver's ~/.cxoffice/cxoffice.conf: the folder of bottles its BottleDir names.
+void ReadCrossOverRecords(const std::filesystem::path &conf, const std::string &launcher,
+                          const std::filesystem::path &home, LauncherRecords &out);
 
 } // namespace profile::wine

@@ -16,8 +16,9 @@ struct LutrisDatabaseGame {
     std::string configpath; // its games/<configpath>.yml
 };
 
-// The installed games of the database, opened read-only; none when it cannot be read as one
-// (missing, locked for longer than a moment, not SQLite, or without that table).
+// The installed games of the database, opened read-only and immutable (nothing is made or
+// changed beside it); none when it cannot be read as one (missing, not a regular file, not
+// SQLite, or without that table).
 std::optional<std::vector<LutrisDatabaseGame>>
 ReadLutrisDatabase(const std::filesystem::path &file);
 

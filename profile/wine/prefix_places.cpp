@@ -12,6 +12,8 @@ using enum PlaceKind;
 // ~/.local/share/Steam), so that a prefix is named where it really is.
 constexpr std::array kPlaces{
     PrefixPlace{"Wine", "~/.wine", Prefix},
+    // Flathub's Wine sets WINEPREFIX=/var/data/wine, its own data folder (org.winehq.Wine.yml).
+    PrefixPlace{"Wine (Flatpak)", "~/.var/app/org.winehq.Wine/data/wine", Prefix},
     PrefixPlace{"winetricks", "$XDG_DATA_HOME/wineprefixes/*", Prefix},
     PrefixPlace{"Lutris", "$XDG_DATA_HOME/lutris", Lutris, false, "$XDG_CONFIG_HOME/lutris"},
     PrefixPlace{"Lutris (Flatpak)", "~/.var/app/net.lutris.Lutris/data/lutris", Lutris, false,
@@ -26,12 +28,23 @@ constexpr std::array kPlaces{
     PrefixPlace{"Minigalaxy", "$XDG_CONFIG_HOME/minigalaxy", Minigalaxy},
     PrefixPlace{"Minigalaxy (Flatpak)",
                 "~/.var/app/io.github.sharkwouter.Minigalaxy/config/minigalaxy", Minigalaxy},
+    // umu-launcher without WINEPREFIX: ~/Games/umu/$GAMEID, "umu-default" when GAMEID is unset
+    // (umu_run.py's check_env).
+    PrefixPlace{"umu", "~/Games/umu/*", Prefix},
+    PrefixPlace{"Faugus Launcher", "$XDG_DATA_HOME/faugus-launcher", Faugus, false,
+                "$XDG_CONFIG_HOME/faugus-launcher"},
+    PrefixPlace{"Faugus Launcher (Flatpak)",
+                "~/.var/app/io.github.Faugus.faugus-launcher/data/faugus-launcher", Faugus, false,
+                "~/.var/app/io.github.Faugus.faugus-launcher/config/faugus-launcher"},
+    PrefixPlace{"CrossOver", "~/.cxoffice/cxoffice.conf", CrossOver},
     PrefixPlace{"Steam (Proton)", "$XDG_DATA_HOME/Steam", SteamRoot},
     PrefixPlace{"Steam (Proton)", "~/.steam/debian-installation", SteamRoot},
     PrefixPlace{"Steam (Proton)", "~/.steam/steam", SteamRoot},
     PrefixPlace{"Steam (Proton, Flatpak)", "~/.var/app/com.valvesoftware.Steam/.local/share/Steam",
                 SteamRoot},
     PrefixPlace{"Steam (Proton, Snap)", "~/snap/steam/common/.local/share/Steam", SteamRoot},
+    // snapd's hidden-snap-folder moves ~/snap/<snap> to ~/.snap/data/<snap>.
+    PrefixPlace{"Steam (Proton, Snap)", "~/.snap/data/steam/common/.local/share/Steam", SteamRoot},
     PrefixPlace{"CrossOver (macOS)", "~/Library/Application Support/CrossOver/Bottles/*", Prefix},
     PrefixPlace{"Whisky (macOS)", "~/Library/Containers/com.isaacmarovitz.Whisky/Bottles/*",
                 Prefix},

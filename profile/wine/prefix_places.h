@@ -15,6 +15,8 @@ enum class PlaceKind {
     Heroic,     // Heroic's config folder: ReadHeroicRecords
     Bottles,    // Bottles' data folder: ReadBottlesRecords
     Minigalaxy, // Minigalaxy's config folder: ReadMinigalaxyRecords
+    Faugus,     // Faugus Launcher's data folder (and `also`, its config folder): ReadFaugusRecords
+    CrossOver,  // CrossOver's cxoffice.conf: ReadCrossOverRecords
 };
 
 // Where Wine and a launcher keep prefixes. The pattern starts with "~" (the home folder),

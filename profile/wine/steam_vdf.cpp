@@ -1,5 +1,7 @@
 #include "steam_vdf.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -156,12 +158,12 @@ public:
                 SteamShortcut shortcut;
                 if (!Entry(shortcut))
                     return std::nullopt;
+                if (shortcut.app_id == 0)
+                    shortcut.app_id = SteamShortcutId(shortcut.exe, shortcut.name);
                 found.push_back(std::move(shortcut));
             }
         }
-        // Steam ends the file with the root's end mark; nothing may follow it.
-        if (at_ != data_.size())
-            return std::nullopt;
+        // The root's end mark ends the data, whatever follows it.
         return found;
     }
 
@@ -313,6 +315,16 @@ std::optional<std::vector<std::string>> SteamLibraryFolders(std::string_view vdf
 std::optional<std::vector<SteamShortcut>> SteamShortcuts(std::string_view vdf)
 {
     return BinaryVdf(vdf).Shortcuts();
+}
+
+std::uint32_t SteamShortcutId(std::string_view exe, std::string_view name)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (const std::string_view part : {exe, name}) {
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(part.data()),
+                    static_cast<uInt>(part.size()));
+    }
+    return static_cast<std::uint32_t>(crc) | 0x80000000u;
 }
 
 } // namespace profile::wine

@@ -3,8 +3,10 @@
 // the game with a prefix not made yet, or when there is no ~/.wine either. Each case is a small
 // home with real prefixes placed as each launcher places them and the launcher's records as its
 // own writer writes them (Lutris: PyYAML's safe_dump, SQLite; Heroic: JSON.stringify with two
-// spaces, electron-store with tabs; Bottles: PyYAML; Steam: text and binary VDF), read back with
-// Wine's own reader.
+// spaces, electron-store with tabs; Legendary and Nile: Python's json; Bottles: PyYAML; Faugus
+// Launcher: Python's json; CrossOver: its ini form; Steam: text and binary VDF), read back with
+// Wine's own reader. A record of the game whose prefix is not made, or cannot be worked out, is
+// a refusal naming it: never a save into an unrelated ~/.wine.
 #include "errors.h"
 #include "fake_home.h"
 #include "file_bytes.h"
@@ -12,6 +14,7 @@
 #include "reg_export.h"
 #include "save_commands.h"
 #include "scratch_prefix.h"
+#include "wine/launcher_configs.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -24,6 +27,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -55,6 +59,7 @@ struct Case {
     std::vector<Placed> prefixes;
     std::map<std::string, std::string> files = {}; // "$HOME" in the text stands for the home
     std::map<std::string, std::string> links = {}; // link -> target, both relative to the home
+    std::vector<std::string> fifos = {};           // FIFOs, relative to the home
     std::string database = {};                     // a Lutris pga.db made with `sql`
     std::string sql = {};
     std::string wineprefix = {};           // relative to the home; empty: unset
@@ -221,8 +226,10 @@ const std::string kMinigalaxyConfig = R"~({
   "current_downloads": []
 })~";
 
-// shortcuts.vdf as Steam writes it for one game added by hand: binary VDF, integers little-endian.
-std::string SteamShortcutsFile(std::uint32_t app_id, const std::string &name,
+// shortcuts.vdf as Steam writes it for one game added by hand: binary VDF, integers little-endian
+// (Steam's client; the same form protontricks' steam.py and steam-rom-manager read and write).
+// Without an app id, the entry is as older Steam and the tools that add games to it wrote it.
+std::string SteamShortcutsFile(std::optional<std::uint32_t> app_id, const std::string &name,
                                const std::string &exe)
 {
     const auto string = [](const std::string &key, const std::string &value) {
@@ -236,14 +243,178 @@ std::string SteamShortcutsFile(std::uint32_t app_id, const std::string &name,
     };
     const std::string map(1, '\0');
     const std::string end(1, '\x08');
-    return map + "shortcuts" + '\0' + map + "0" + '\0' + integer("appid", app_id) +
-           string("AppName", name) + string("Exe", "\"" + exe + "\"") +
+    return map + "shortcuts" + '\0' + map + "0" + '\0' +
+           (app_id ? integer("appid", *app_id) : std::string()) + string("AppName", name) +
+           string("Exe", "\"" + exe + "\"") +
            string("StartDir", "\"" + fs::path(exe).parent_path().string() + "/\"") +
            string("icon", "") + string("ShortcutPath", "") + string("LaunchOptions", "") +
            integer("IsHidden", 0) + integer("AllowDesktopConfig", 1) + integer("AllowOverlay", 1) +
            integer("OpenVR", 0) + integer("Devkit", 0) + string("DevkitGameID", "") +
            integer("DevkitOverrideAppID", 0) + integer("LastPlayTime", 0) +
            string("FlatpakAppID", "") + map + "tags" + '\0' + end + end + end + end;
+}
+
+// Heroic's GamesConfig/<app>.json as src/backend/game_config.ts writes it (JSON.stringify with
+// two spaces) once a game is installed: its prefix named, not made until the game first starts.
+std::string HeroicGamesConfig(const std::string &app, const std::string &prefix)
+{
+    return "{\n  \"" + app +
+           "\": {\n    \"autoInstallDxvk\": true,\n    \"enableEsync\": true,\n    "
+           "\"enviromentOptions\": [],\n    \"wrapperOptions\": [],\n    \"winePrefix\": \"" +
+           prefix +
+           "\",\n    \"wineVersion\": {\n      \"bin\": \"/usr/bin/wine\",\n      \"name\": "
+           "\"Wine Default - wine-8.0\",\n      \"type\": \"wine\"\n    }\n  },\n  \"version\": "
+           "\"v0\"\n}";
+}
+
+// Legendary's installed.json (Heroic's legendaryConfig/legendary), as its lfs/lgndry.py
+// set_installed_game writes it: json.dump with indent=2 and sort_keys, the game by its app name.
+const std::string kLegendaryInstalled = R"~({
+  "Jazz2": {
+    "app_name": "Jazz2",
+    "base_urls": [],
+    "can_run_offline": true,
+    "egl_guid": "",
+    "executable": "Jazz2.exe",
+    "install_path": "$HOME/Games/Heroic/Jazz Jackrabbit 2 Collection",
+    "install_size": 45213696,
+    "install_tags": [],
+    "is_dlc": false,
+    "launch_parameters": "",
+    "manifest_path": "",
+    "needs_verification": false,
+    "platform": "Windows",
+    "prereq_info": null,
+    "requires_ot": false,
+    "save_path": null,
+    "title": "Jazz Jackrabbit 2 Collection",
+    "uninstaller": null,
+    "version": "1.24"
+  }
+})~";
+
+// Nile's installed.json (Heroic's nile_config/nile), as its downloading/manager.py writes it:
+// json.dumps of a list, on one line.
+const std::string kNileInstalled =
+    "[{\"id\": \"amzn1.adg.product.4b5c2a1e-0d3f-4e8a-9c71-2f6a8d3b0e15\", \"version\": "
+    "\"2f6a8d3b-1c24-4e8a-9c71-0d3f4b5c2a1e\", \"path\": \"$HOME/Games/Heroic/Jazz Jackrabbit "
+    "2\", \"size\": 45213696}]";
+
+// ZOOM's zoom_store/installed.json, as Heroic's storeManagers/zoom/games.ts install writes it
+// through electron-store (tabs): the program's full path.
+const std::string kZoomInstalled = "{\n\t\"installed\": [\n\t\t{\n"
+                                   "\t\t\t\"platform\": \"windows\",\n"
+                                   "\t\t\t\"executable\": \"$HOME/Games/Heroic/JJ2/JAZZ2.EXE\",\n"
+                                   "\t\t\t\"install_path\": \"$HOME/Games/Heroic/JJ2\",\n"
+                                   "\t\t\t\"isDosbox\": false,\n"
+                                   "\t\t\t\"install_size\": \"43.12 MiB\",\n"
+                                   "\t\t\t\"is_dlc\": false,\n"
+                                   "\t\t\t\"version\": \"1.0\",\n"
+                                   "\t\t\t\"appName\": \"jazz-jackrabbit-2-collection\",\n"
+                                   "\t\t\t\"installedDLCs\": [],\n"
+                                   "\t\t\t\"language\": \"en\",\n"
+                                   "\t\t\t\"versionEtag\": \"\",\n"
+                                   "\t\t\t\"buildId\": \"\",\n"
+                                   "\t\t\t\"pinnedVersion\": false\n"
+                                   "\t\t}\n\t]\n}";
+
+// Lutris's game files as its util/yaml.py write_yaml_to_file writes them (PyYAML's safe_dump):
+// no prefix of its own, WINEPREFIX in the game's system options.
+const std::string kLutrisEnvPrefix = R"~(game:
+  exe: $HOME/Downloads/Jazz Jackrabbit 2/Jazz2.exe
+system:
+  env:
+    WINEPREFIX: $HOME/Wine/jazz2
+wine:
+  version: lutris-GE-Proton8-26-x86_64
+)~";
+const std::string kLutrisNoPrefix = R"~(game:
+  exe: $HOME/Downloads/Jazz Jackrabbit 2/Jazz2.exe
+system: {}
+wine: {}
+)~";
+// runners/wine.yml, as LutrisConfig.save writes the Wine runner's options (config.py).
+const std::string kLutrisRunnerEnv = R"~(system:
+  env:
+    WINEPREFIX: $HOME/Wine/lutris
+wine:
+  version: wine-ge-8-26-x86_64
+)~";
+// system.yml, the same for every runner: a path Wine does not take.
+const std::string kLutrisSystemRelative = R"~(system:
+  env:
+    WINEPREFIX: ~/Games/jazz2
+  prefer_system_libs: true
+)~";
+// Game files as a player edits them by hand (safe_dump writes neither a key twice nor a merge
+// key): PyYAML's safe_load, which Lutris reads them with, keeps the last of two equal keys and
+// merges "<<".
+const std::string kLutrisTwice = R"~(game:
+  exe: $HOME/Downloads/Jazz Jackrabbit 2/Jazz2.exe
+  prefix: $HOME/Games/jazz2-old
+  prefix: $HOME/Games/jazz2
+system: {}
+wine: {}
+)~";
+const std::string kLutrisMerged = R"~(defaults: &defaults
+  prefix: $HOME/Games/jazz2
+game:
+  <<: *defaults
+  exe: $HOME/Downloads/Jazz Jackrabbit 2/Jazz2.exe
+system: {}
+wine: {}
+)~";
+
+// Faugus Launcher's games.json, as its launcher.py save_games writes it (utils.py
+// save_json_file: json.dump with indent=4): the prefix under ~/Faugus that umu makes.
+const std::string kFaugusGames = R"~([
+    {
+        "gameid": "jazz-jackrabbit-2",
+        "title": "Jazz Jackrabbit 2",
+        "path": "$HOME/Downloads/Jazz Jackrabbit 2/Jazz2.exe",
+        "prefix": "$HOME/Faugus/jazz-jackrabbit-2",
+        "launch_arguments": "",
+        "game_arguments": "",
+        "mangohud": "",
+        "gamemode": "",
+        "sdl_enabled": "",
+        "protonfix": "",
+        "runner": "Proton-GE Latest",
+        "addapp_enabled": "",
+        "addapp": "",
+        "addapp_bat": "",
+        "addapp_delay": "",
+        "addapp_first": false,
+        "cover": "",
+        "playtime": 0,
+        "hidden": false,
+        "no_sleep": false,
+        "category": false,
+        "icon": "$HOME/.local/share/faugus-launcher/icons/jazz-jackrabbit-2.png",
+        "steamgriddb_id": "",
+        "pre_launch": "",
+        "post_launch": "",
+        "steam_user": "",
+        "disable_umu": ""
+    }
+]
+)~";
+
+// CrossOver's ~/.cxoffice/cxoffice.conf in its ini form (CXConfig: "Name" = "Value"), as its
+// Preferences leave it with the bottles moved.
+const std::string kCrossOverConf = ";;---------------------------------------------------------\n"
+                                   ";;  CrossOver Configuration File\n"
+                                   ";;---------------------------------------------------------\n"
+                                   "[CrossOver]\n"
+                                   "\"BottleDir\" = \"${HOME}/CrossOver Bottles\"\n"
+                                   "\n[Wine]\n\"DebugLevel\" = \"\"\n";
+
+// A shortcuts.vdf with bytes after its end mark: the tail of a longer file left behind by a
+// tool that wrote a shorter one over it without truncating it (protontricks issue 240).
+std::string WithStaleTail(std::string vdf)
+{
+    return vdf + std::string("\x01", 1) + "AppName" + '\0' + "Other Game" + '\0' +
+           std::string("\x08\x08\x08", 3);
 }
 
 const Case kCases[] = {
@@ -418,6 +589,124 @@ const Case kCases[] = {
      .prefixes = {{".local/share/bottles/bottles/Jazz", kGameKey}, {"Games/jazz2", kGameKey}},
      .unreadable = ".local/share/bottles/bottles",
      .saved_in = "Games/jazz2"},
+    {.name = "Lutris, WINEPREFIX in the game's system options",
+     .prefixes = {{"Wine/jazz2"}, {".wine"}},
+     .files = {{".local/share/lutris/games/jazz-jackrabbit-2-1700000000.yml", kLutrisEnvPrefix}},
+     .saved_in = "Wine/jazz2"},
+    {.name = "Lutris (Flatpak), WINEPREFIX in runners/wine.yml, not made yet: refused",
+     .prefixes = {{".wine"}},
+     .files = {{".var/app/net.lutris.Lutris/data/lutris/games/jazz-jackrabbit-2-1700000000.yml",
+                kLutrisNoPrefix},
+               {".var/app/net.lutris.Lutris/data/lutris/runners/wine.yml", kLutrisRunnerEnv}},
+     .refusal = {"Lutris (Flatpak) lists the game with the prefix $HOME/Wine/lutris, which has "
+                 "no user.reg yet"}},
+    {.name = "Lutris, a WINEPREFIX Wine does not take in system.yml: refused",
+     .prefixes = {{".wine"}, {"Games/jazz2"}},
+     .files = {{".local/share/lutris/games/jazz-jackrabbit-2-1700000000.yml", kLutrisNoPrefix},
+               {".local/share/lutris/system.yml", kLutrisSystemRelative}},
+     .refusal = {"Lutris lists the game with WINEPREFIX=~/Games/jazz2 in "
+                 "$HOME/.local/share/lutris/system.yml, which is not an absolute path"}},
+    {.name = "Lutris, a key given twice: the last, as PyYAML reads it",
+     .prefixes = {{"Games/jazz2-old"}, {"Games/jazz2"}},
+     .files = {{".local/share/lutris/games/jazz-jackrabbit-2-1700000000.yml", kLutrisTwice}},
+     .saved_in = "Games/jazz2"},
+    {.name = "Lutris, the prefix brought by a merge key",
+     .prefixes = {{"Games/jazz2"}, {".wine"}},
+     .files = {{".local/share/lutris/games/jazz-jackrabbit-2-1700000000.yml", kLutrisMerged}},
+     .saved_in = "Games/jazz2"},
+    {.name = "Lutris, a FIFO at pga.db: skipped, not waited on",
+     .prefixes = {{"Games/jazz2"}},
+     .files = {{".local/share/lutris/games/jazz-jackrabbit-2-1700000000.yml",
+                "game:\n  exe: $HOME/Downloads/Jazz Jackrabbit 2/Jazz2.exe\n  prefix: "
+                "$HOME/Games/jazz2\nsystem: {}\nwine: {}\n"}},
+     .fifos = {".local/share/lutris/pga.db"},
+     .saved_in = "Games/jazz2"},
+    {.name = "Lutris (Flatpak), a FIFO at pga.db-journal: pga.db read, nothing waited on",
+     .prefixes = {{"Games/gog/jazz-jackrabbit-2/prefix"}},
+     .files = {{".var/app/net.lutris.Lutris/data/lutris/games/jazz-jackrabbit-2-1700000000.yml",
+                kLutrisGog},
+               {"Games/gog/jazz-jackrabbit-2/Jazz2.exe", "MZ"}},
+     .fifos = {".var/app/net.lutris.Lutris/data/lutris/pga.db-journal"},
+     .database = ".var/app/net.lutris.Lutris/data/lutris/pga.db",
+     .sql = kLutrisGogRow,
+     .saved_in = "Games/gog/jazz-jackrabbit-2/prefix"},
+    {.name = "Lutris (Flatpak), pga.db in WAL mode: read, nothing made beside it",
+     .prefixes = {{"Games/gog/jazz-jackrabbit-2/prefix"}},
+     .files = {{".var/app/net.lutris.Lutris/data/lutris/games/jazz-jackrabbit-2-1700000000.yml",
+                kLutrisGog},
+               {"Games/gog/jazz-jackrabbit-2/Jazz2.exe", "MZ"}},
+     .database = ".var/app/net.lutris.Lutris/data/lutris/pga.db",
+     .sql = "PRAGMA journal_mode=WAL;\n" + kLutrisGogRow,
+     .saved_in = "Games/gog/jazz-jackrabbit-2/prefix"},
+    {.name = "Heroic, an Epic install never started: refused, its prefix named",
+     .prefixes = {{".wine"}},
+     .files = {{".config/heroic/legendaryConfig/legendary/installed.json", kLegendaryInstalled},
+               {".config/heroic/GamesConfig/Jazz2.json",
+                HeroicGamesConfig("Jazz2",
+                                  "$HOME/Games/Heroic/Prefixes/Jazz Jackrabbit 2 Collection")}},
+     .refusal = {"Heroic lists the game with the prefix $HOME/Games/Heroic/Prefixes/Jazz "
+                 "Jackrabbit 2 Collection, which has no user.reg yet"}},
+    {.name = "Heroic, an Amazon game through Nile, its prefix made",
+     .prefixes = {{"Games/Heroic/Prefixes/Jazz Jackrabbit 2"}, {".wine"}},
+     .files = {{".config/heroic/nile_config/nile/installed.json", kNileInstalled},
+               {".config/heroic/GamesConfig/amzn1.adg.product.4b5c2a1e-0d3f-4e8a-9c71-"
+                "2f6a8d3b0e15.json",
+                HeroicGamesConfig("amzn1.adg.product.4b5c2a1e-0d3f-4e8a-9c71-2f6a8d3b0e15",
+                                  "$HOME/Games/Heroic/Prefixes/Jazz Jackrabbit 2")},
+               {"Games/Heroic/Jazz Jackrabbit 2/Jazz2.exe", "MZ"}},
+     .saved_in = "Games/Heroic/Prefixes/Jazz Jackrabbit 2"},
+    {.name = "Heroic (Flatpak), a ZOOM game, its prefix made",
+     .prefixes = {{"Games/Heroic/Prefixes/JJ2"}, {".wine"}},
+     .files = {{".var/app/com.heroicgameslauncher.hgl/config/heroic/zoom_store/installed.json",
+                kZoomInstalled},
+               {".var/app/com.heroicgameslauncher.hgl/config/heroic/GamesConfig/"
+                "jazz-jackrabbit-2-collection.json",
+                HeroicGamesConfig("jazz-jackrabbit-2-collection",
+                                  "$HOME/Games/Heroic/Prefixes/JJ2")}},
+     .saved_in = "Games/Heroic/Prefixes/JJ2"},
+    {.name = "Steam, a game added by hand never run, bytes after the end mark: refused",
+     .prefixes = {{".wine"}},
+     .files = {{".local/share/Steam/userdata/12345678/config/shortcuts.vdf",
+                WithStaleTail(SteamShortcutsFile(3000000005, "Jazz Jackrabbit 2",
+                                                 "$HOME/Games/JJ2/Jazz2.exe"))}},
+     .refusal = {"Steam (Proton) lists the game with the prefix "
+                 "$HOME/.local/share/Steam/steamapps/compatdata/3000000005/pfx, which has no "
+                 "user.reg yet"}},
+    {.name = "Steam, a game added by hand without appid: Steam's id for it, never compatdata/0",
+     .prefixes = {{".local/share/Steam/steamapps/compatdata/4288530800/pfx"},
+                  {".local/share/Steam/steamapps/compatdata/0/pfx"}},
+     .files = {{".local/share/Steam/userdata/12345678/config/shortcuts.vdf",
+                SteamShortcutsFile(std::nullopt, "Jazz Jackrabbit 2",
+                                   "/media/games/Jazz Jackrabbit 2/Jazz2.exe")}},
+     .saved_in = ".local/share/Steam/steamapps/compatdata/4288530800/pfx"},
+    {.name = "Steam (Snap) in snapd's hidden home, a game added by hand",
+     .prefixes =
+         {{".snap/data/steam/common/.local/share/Steam/steamapps/compatdata/3000000004/pfx"},
+          {".wine"}},
+     .files = {{".snap/data/steam/common/.local/share/Steam/userdata/1/config/shortcuts.vdf",
+                SteamShortcutsFile(3000000004, "JJ2", "$HOME/Games/JJ2/Jazz2.exe")}},
+     .saved_in = ".snap/data/steam/common/.local/share/Steam/steamapps/compatdata/3000000004/pfx"},
+    // umu_run.py's setup_pfx makes "pfx" a link to the prefix itself, for Proton.
+    {.name = "umu's default prefix",
+     .prefixes = {{"Games/umu/umu-default", kGameKey}, {".wine"}},
+     .links = {{"Games/umu/umu-default/pfx", "Games/umu/umu-default"}},
+     .saved_in = "Games/umu/umu-default"},
+    {.name = "Faugus Launcher, the prefix its games.json names",
+     .prefixes = {{"Faugus/jazz-jackrabbit-2"}, {"Faugus/default"}, {".wine"}},
+     .files = {{".local/share/faugus-launcher/games.json", kFaugusGames}},
+     .links = {{"Faugus/jazz-jackrabbit-2/pfx", "Faugus/jazz-jackrabbit-2"}},
+     .saved_in = "Faugus/jazz-jackrabbit-2"},
+    // Flathub's org.winehq.Wine.yml runs Wine with --env=WINEPREFIX=/var/data/wine, its data
+    // folder.
+    {.name = "Flathub's Wine",
+     .prefixes = {{".var/app/org.winehq.Wine/data/wine", {}, "Games/Jazz2/Jazz2.exe"}, {".wine"}},
+     .saved_in = ".var/app/org.winehq.Wine/data/wine"},
+    // CrossOver reads ~/.cxoffice/cxoffice.conf after its own etc/cxoffice.conf.
+    {.name = "CrossOver, its bottles moved by BottleDir",
+     .prefixes = {{"CrossOver Bottles/Jazz Jackrabbit 2", {}, "Program Files (x86)/JJ2/Jazz2.exe"},
+                  {".wine"}},
+     .files = {{".cxoffice/cxoffice.conf", kCrossOverConf}},
+     .saved_in = "CrossOver Bottles/Jazz Jackrabbit 2"},
 };
 
 // gtest prints a case by its name rather than by its bytes.
@@ -447,6 +736,8 @@ void Place(const FakeHome &home, const Case &c)
     }
     for (const auto &[file, text] : c.files)
         home.writeFile(file, WithHome(text, home.path()));
+    for (const std::string &fifo : c.fifos)
+        home.addFifo(fifo);
     for (const auto &[link, target] : c.links) {
         fs::create_directories((home.path() / link).parent_path());
         fs::create_directory_symlink(home.path() / target, home.path() / link);
@@ -541,5 +832,74 @@ std::string CaseName(const testing::TestParamInfo<Case> &param)
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, GamePrefix, testing::ValuesIn(kCases), CaseName);
+
+// Lutris's game files read as PyYAML's safe_load reads them, on the parser alone: which prefix
+// each names, or none when PyYAML would not read it either.
+struct YamlCase {
+    const char *name;
+    std::string yaml;
+    std::optional<std::string> prefix; // none: the file is refused
+};
+
+std::string LaughingMerges()
+{
+    // Each map merges ten of the one before: a few lines that would bring 10^8 pairs.
+    std::string yaml = "l0: &l0 {prefix: /nowhere, exe: x}\n";
+    for (int level = 1; level <= 8; ++level) {
+        const std::string before = "*l" + std::to_string(level - 1);
+        yaml += "l" + std::to_string(level) + ": &l" + std::to_string(level) + " {<<: [";
+        for (int i = 0; i < 10; ++i)
+            yaml += (i ? ", " : "") + before;
+        yaml += "]}\n";
+    }
+    return yaml + "game:\n  <<: *l8\n";
+}
+
+const YamlCase kYamlCases[] = {
+    {"a key given twice keeps the last", "game:\n  prefix: /a\n  prefix: /b\n", "/b"},
+    {"a key of the map itself wins over a merged one",
+     "d: &d {prefix: /a}\ngame:\n  prefix: /b\n  <<: *d\n", "/b"},
+    {"of a list of merged maps, the first wins",
+     "a: &a {prefix: /a}\nb: &b {prefix: /b}\ngame:\n  <<: [*a, *b]\n", "/a"},
+    {"of two merge keys, the last wins",
+     "a: &a {prefix: /a}\nb: &b {prefix: /b}\ngame:\n  <<: *a\n  <<: *b\n", "/b"},
+    {"merges within merges", "a: &a {prefix: /a}\nb: &b {<<: *a}\ngame: {<<: *b}\n", "/a"},
+    {"a quoted \"<<\" is a plain key", "a: &a {prefix: /a}\ngame:\n  '<<': *a\n", ""},
+    {"a merge of a text is refused", "game:\n  <<: /a\n", std::nullopt},
+    {"a merge of a list of texts is refused", "game:\n  <<: [/a]\n", std::nullopt},
+    {"a map as a key is refused", "game:\n  ? {a: 1}\n  : /a\n", std::nullopt},
+    {"merges that bring too many pairs are refused", LaughingMerges(), std::nullopt},
+};
+
+[[maybe_unused]] void PrintTo(const YamlCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class LutrisYaml : public testing::TestWithParam<YamlCase> {};
+
+TEST_P(LutrisYaml, ReadsAsPyYamlDoes)
+{
+    const YamlCase &c = GetParam();
+    const auto game = profile::wine::ParseLutrisGame(c.yaml);
+    ASSERT_EQ(game.has_value(), c.prefix.has_value());
+    if (game) {
+        EXPECT_EQ(game->prefix, *c.prefix);
+    }
+}
+
+std::string YamlCaseName(const testing::TestParamInfo<YamlCase> &param)
+{
+    std::string name;
+    for (const char *p = param.param.name; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            name += *p;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, LutrisYaml, testing::ValuesIn(kYamlCases), YamlCaseName);
 
 } // namespace

@@ -65,6 +65,14 @@ void FakeHome::writeFile(const std::string &relative, const std::string &text) c
     WriteFile(file, text);
 }
 
+void FakeHome::addFifo(const std::string &relative) const
+{
+    const fs::path fifo = path_ / relative;
+    fs::create_directories(fifo.parent_path());
+    if (mkfifo(fifo.c_str(), 0600) != 0)
+        throw std::runtime_error("cannot make the FIFO " + fifo.string());
+}
+
 std::map<std::string, std::string> FakeHome::listing() const
 {
     std::map<std::string, std::string> entries;

@@ -24,6 +24,9 @@ public:
     std::filesystem::path addPrefix(const std::string &relative) const;
     // A file at `relative` holding `text`, its folders made as needed.
     void writeFile(const std::string &relative, const std::string &text) const;
+    // A FIFO at `relative`, its folders made as needed: a reader that opens it without
+    // O_NONBLOCK waits for a writer that never comes.
+    void addFifo(const std::string &relative) const;
 
     // Every entry under the home, with the identity, size and time of change of each file, to
     // tell what a save wrote. Unreadable folders are listed without their contents.
