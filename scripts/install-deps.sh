@@ -6,6 +6,8 @@
 #                                    tools that fetch Debian's Qt source), then builds Qt for
 #                                    Windows once (scripts/build-qt-windows.sh)
 #   scripts/install-deps.sh test     all that, plus what the tests need (Wine, Xvfb, ...)
+#   scripts/install-deps.sh release  what `test` installs, plus diffoscope, which names what
+#                                    differs between two builds (scripts/check-reproducible.sh)
 #   scripts/install-deps.sh bench    what building and running the program needs, plus what
 #                                    bench/run.sh needs (Google Benchmark, Wine, Xvfb, Xlib, Python,
 #                                    Valgrind for instruction counts)
@@ -35,10 +37,11 @@ test_packages=(
     googletest libgtest-dev
     wine wine64 fonts-wine g++-mingw-w64-x86-64-posix
     xvfb xauth xdotool x11-utils imagemagick libx11-dev
-    desktop-file-utils appstream lintian
+    desktop-file-utils appstream appstream-compose libxml2-utils lintian
     clang libclang-rt-14-dev util-linux strace python3
     btrfs-progs # mkfs.btrfs: the fault test of a full copy-on-write disk
 )
+release_packages=(diffoscope-minimal)
 bench_packages=(
     libbenchmark-dev
     wine wine64
@@ -52,8 +55,10 @@ case "${1:-run}" in
     windows) wanted=("${windows_packages[@]}") ;;
     test) wanted=("${run_packages[@]}" "${package_packages[@]}" "${windows_packages[@]}"
                   "${test_packages[@]}") ;;
+    release) wanted=("${run_packages[@]}" "${package_packages[@]}" "${windows_packages[@]}"
+                     "${test_packages[@]}" "${release_packages[@]}") ;;
     bench) wanted=("${run_packages[@]}" "${bench_packages[@]}") ;;
-    *) echo "usage: $0 [run|package|windows|test|bench]" >&2; exit 2 ;;
+    *) echo "usage: $0 [run|package|windows|test|release|bench]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -73,5 +78,5 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 case "${1:-run}" in
-    windows | test) "$(dirname "$0")/build-qt-windows.sh" ;;
+    windows | test | release) "$(dirname "$0")/build-qt-windows.sh" ;;
 esac

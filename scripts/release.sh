@@ -117,6 +117,7 @@ if [ -z "$(release_notes)" ]; then
 fi
 
 start=$(date +%s)
+scripts/install-deps.sh release
 if [ -n "$run_tests" ]; then
     echo "== The test command: scripts/test.sh"
     scripts/test.sh
