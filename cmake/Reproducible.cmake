@@ -48,6 +48,8 @@ install(CODE "
         set(ENV{SOURCE_DATE_EPOCH} ${FURNELLE_SOURCE_DATE_EPOCH})
     endif()")
 
-# Every file's entry in a package gets that time too (cmake/CPackFileTimes.cmake).
+# Every file's entry in a package gets that time too (cmake/CPackFileTimes.cmake), and a zip's
+# entries come in name order (cmake/CPackZipOrder.cmake).
 set(CPACK_FURNELLE_SOURCE_DATE_EPOCH ${FURNELLE_SOURCE_DATE_EPOCH})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CPackFileTimes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CPackZipOrder.cmake)

@@ -30,6 +30,7 @@ windows_packages=(
     cmake ninja-build perl dpkg-dev xz-utils
     qt6-base-dev qt6-base-dev-tools
     g++-mingw-w64-x86-64-posix nsis
+    zip # packs CPack's zip again in name order (cmake/CPackZipOrder.cmake)
 )
 # fonts-wine: Wine's own fonts, which Wine recommends and players have, so that the Windows
 # program's tests see the faces players see.
