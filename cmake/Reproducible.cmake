@@ -3,11 +3,12 @@
 # check are built alike.
 
 # __FILE__ (in assertions and Qt's message context) and debug information name the source and
-# build folders; they are cut off.
+# build folders; they are cut off, except in a Debug build, which ships nowhere and whose
+# debugger then finds the sources by themselves.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     add_compile_options(
-        -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-        -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+        $<$<NOT:$<CONFIG:Debug>>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>
+        $<$<NOT:$<CONFIG:Debug>>:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=>)
 endif()
 
 # A PE file's header holds the time it was linked; Windows does not need it.
