@@ -27,11 +27,13 @@ install(RUNTIME_DEPENDENCY_SET furnelle_dlls DESTINATION .
     PRE_INCLUDE_REGEXES "^libstdc\\+\\+-6\\.dll$" "^libgcc_s_seh-1\\.dll$" "^libwinpthread-1\\.dll$"
     PRE_EXCLUDE_REGEXES ".*"
     DIRECTORIES ${FURNELLE_MINGW_RUNTIME_DIRS})
-# Debian's build of that runtime keeps its symbols: 22 of libstdc++'s 24 MB.
+# Debian's build of that runtime keeps its symbols: 22 of libstdc++'s 24 MB. Qt's DLLs and plugins
+# have none left, but carry the time the cached Qt was built, another on each machine: stripped
+# too, they get the source's (cmake/Reproducible.cmake), as the program does.
 install(CODE "set(furnelle_strip [[${CMAKE_STRIP}]])")
 install(CODE [[
     if(CMAKE_INSTALL_DO_STRIP)
-        file(GLOB runtime_dlls "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib*.dll")
+        file(GLOB_RECURSE runtime_dlls "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/*.dll")
         foreach(dll IN LISTS runtime_dlls)
             execute_process(COMMAND ${furnelle_strip} --strip-unneeded ${dll}
                 COMMAND_ERROR_IS_FATAL ANY)

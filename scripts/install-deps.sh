@@ -6,6 +6,8 @@
 #                                    tools that fetch Debian's Qt source), then builds Qt for
 #                                    Windows once (scripts/build-qt-windows.sh)
 #   scripts/install-deps.sh test     all that, plus what the tests need (Wine, Xvfb, ...)
+#   scripts/install-deps.sh release  what `test` installs, plus diffoscope, which names what
+#                                    differs between two builds (scripts/check-reproducible.sh)
 #   scripts/install-deps.sh bench    what building and running the program needs, plus what
 #                                    bench/run.sh needs (Google Benchmark, Wine, Xvfb, Xlib, Python,
 #                                    Valgrind for instruction counts)
@@ -28,6 +30,7 @@ windows_packages=(
     cmake ninja-build perl dpkg-dev xz-utils
     qt6-base-dev qt6-base-dev-tools
     g++-mingw-w64-x86-64-posix nsis
+    zip # packs CPack's zip again in name order (cmake/CPackZipOrder.cmake)
 )
 # fonts-wine: Wine's own fonts, which Wine recommends and players have, so that the Windows
 # program's tests see the faces players see.
@@ -35,12 +38,13 @@ test_packages=(
     googletest libgtest-dev
     wine wine64 fonts-wine g++-mingw-w64-x86-64-posix
     xvfb xauth xdotool x11-utils imagemagick libx11-dev
-    desktop-file-utils appstream lintian
+    desktop-file-utils appstream appstream-compose libxml2-utils lintian
     clang libclang-rt-14-dev util-linux strace python3
     btrfs-progs # mkfs.btrfs: the fault test of a full copy-on-write disk
     bindfs # that disk reached through a stacking FUSE file system
     bubblewrap # the save run in a sandbox with processes and a /tmp of its own
 )
+release_packages=(diffoscope-minimal)
 bench_packages=(
     libbenchmark-dev
     wine wine64
@@ -54,8 +58,10 @@ case "${1:-run}" in
     windows) wanted=("${windows_packages[@]}") ;;
     test) wanted=("${run_packages[@]}" "${package_packages[@]}" "${windows_packages[@]}"
                   "${test_packages[@]}") ;;
+    release) wanted=("${run_packages[@]}" "${package_packages[@]}" "${windows_packages[@]}"
+                     "${test_packages[@]}" "${release_packages[@]}") ;;
     bench) wanted=("${run_packages[@]}" "${bench_packages[@]}") ;;
-    *) echo "usage: $0 [run|package|windows|test|bench]" >&2; exit 2 ;;
+    *) echo "usage: $0 [run|package|windows|test|release|bench]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -75,5 +81,5 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 case "${1:-run}" in
-    windows | test) "$(dirname "$0")/build-qt-windows.sh" ;;
+    windows | test | release) "$(dirname "$0")/build-qt-windows.sh" ;;
 esac

@@ -1,4 +1,5 @@
-// Draws the window's four pictures and the program icon from the game's palette.
+// Draws the window's four pictures and the program icon, at every size and as an SVG, from the
+// game's palette.
 //
 //   furnelle_make_pictures PALETTE.txt OUTDIR
 //
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -173,63 +175,132 @@ QImage NameColours(const Palette &palette)
     return image;
 }
 
-// A rabbit's head in the game's own 256 colours; index 0 is the transparent one.
-QImage Icon(const Palette &palette)
+// The icon's design: a rabbit's head, in the units of its 48 x 48 drawing. The bitmaps at every
+// size and the SVG are all drawn from this one list.
+struct IconShape {
+    enum Kind { RoundedRect, Ellipse };
+    Kind kind;
+    QRectF rect;
+    double radius;
+    int fill;      // a palette index, or -1 for white
+    bool outlined; // with the outline colour, 2 units wide, centred on the edge
+};
+constexpr int kIconUnits = 48;
+constexpr int kIconOutline = 53;
+const std::array<IconShape, 10> kIconShapes{{
+    {IconShape::RoundedRect, {11, 2, 9, 24}, 4.5, 42, true}, // ears
+    {IconShape::RoundedRect, {28, 2, 9, 24}, 4.5, 42, true},
+    {IconShape::Ellipse, {7, 17, 34, 28}, 0, 42, true},       // head
+    {IconShape::RoundedRect, {14, 6, 3, 15}, 1.5, 49, false}, // inner ears
+    {IconShape::RoundedRect, {31, 6, 3, 15}, 1.5, 49, false},
+    {IconShape::Ellipse, {15, 26, 6, 7}, 0, 36, false}, // eyes
+    {IconShape::Ellipse, {27, 26, 6, 7}, 0, 36, false},
+    {IconShape::Ellipse, {17, 27, 2, 2}, 0, -1, false}, // their highlights
+    {IconShape::Ellipse, {29, 27, 2, 2}, 0, -1, false},
+    {IconShape::Ellipse, {21.5, 34, 5, 4}, 0, 24, false}, // nose
+}};
+
+QColor ShapeFill(const Palette &palette, const IconShape &shape)
 {
-    QImage drawing(48, 48, QImage::Format_ARGB32);
+    return shape.fill < 0 ? QColor(Qt::white)
+                          : QColor(palette[static_cast<std::size_t>(shape.fill)]);
+}
+
+// The palette's nearest colour, leaving out index 0, which is the transparent one.
+int NearestIndex(const Palette &palette, QRgb colour)
+{
+    int best = 1;
+    long bestDistance = -1;
+    for (int index = 1; index < 256; ++index) {
+        const QRgb c = palette[static_cast<std::size_t>(index)];
+        const long dr = qRed(c) - qRed(colour);
+        const long dg = qGreen(c) - qGreen(colour);
+        const long db = qBlue(c) - qBlue(colour);
+        const long distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = index;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// The icon at SIZE x SIZE pixels in the game's own 256 colours; index 0 is the transparent one.
+QImage Icon(const Palette &palette, int size)
+{
+    QImage drawing(size, size, QImage::Format_ARGB32);
     drawing.fill(Qt::transparent);
     {
         QPainter painter(&drawing);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor fur(palette[42]);
-        const QColor inner(palette[49]);
-        const QColor outline(palette[53]);
-        painter.setPen(QPen(outline, 2));
-        painter.setBrush(fur);
-        painter.drawRoundedRect(QRectF(11, 2, 9, 24), 4.5, 4.5);
-        painter.drawRoundedRect(QRectF(28, 2, 9, 24), 4.5, 4.5);
-        painter.drawEllipse(QRectF(7, 17, 34, 28));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(inner);
-        painter.drawRoundedRect(QRectF(14, 6, 3, 15), 1.5, 1.5);
-        painter.drawRoundedRect(QRectF(31, 6, 3, 15), 1.5, 1.5);
-        painter.setBrush(QColor(palette[36]));
-        painter.drawEllipse(QRectF(15, 26, 6, 7));
-        painter.drawEllipse(QRectF(27, 26, 6, 7));
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(QRectF(17, 27, 2, 2));
-        painter.drawEllipse(QRectF(29, 27, 2, 2));
-        painter.setBrush(QColor(palette[24]));
-        painter.drawEllipse(QRectF(21.5, 34, 5, 4));
+        const double scale = static_cast<double>(size) / kIconUnits;
+        painter.scale(scale, scale);
+        for (const IconShape &shape : kIconShapes) {
+            painter.setPen(shape.outlined ? QPen(QColor(palette[kIconOutline]), 2)
+                                          : QPen(Qt::NoPen));
+            painter.setBrush(ShapeFill(palette, shape));
+            if (shape.kind == IconShape::RoundedRect)
+                painter.drawRoundedRect(shape.rect, shape.radius, shape.radius);
+            else
+                painter.drawEllipse(shape.rect);
+        }
     }
 
-    QImage icon(48, 48, QImage::Format_Indexed8);
+    QImage icon(size, size, QImage::Format_Indexed8);
     QList<QRgb> table(palette.begin(), palette.end());
     table[0] = qRgba(0, 0, 0, 0);
     icon.setColorTable(table);
-    for (int y = 0; y < 48; ++y) {
-        for (int x = 0; x < 48; ++x) {
-            const QRgb pixel = drawing.pixel(x, y);
-            int best = 0;
-            if (qAlpha(pixel) >= 128) {
-                const QRgb opaque = pixel; // ARGB32 holds the colour unpremultiplied
-                long bestDistance = -1;
-                for (int index = 1; index < 256; ++index) {
-                    const QRgb c = palette[static_cast<std::size_t>(index)];
-                    const long dr = qRed(c) - qRed(opaque);
-                    const long dg = qGreen(c) - qGreen(opaque);
-                    const long db = qBlue(c) - qBlue(opaque);
-                    const long distance = dr * dr + dg * dg + db * db;
-                    if (bestDistance < 0 || distance < bestDistance) {
-                        best = index;
-                        bestDistance = distance;
-                    }
-                }
-            }
-            icon.scanLine(y)[x] = static_cast<uchar>(best);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const QRgb pixel = drawing.pixel(x, y); // ARGB32 holds the colour unpremultiplied
+            icon.scanLine(y)[x] =
+                static_cast<uchar>(qAlpha(pixel) >= 128 ? NearestIndex(palette, pixel) : 0);
         }
     }
     return icon;
+}
+
+// The same drawing as an SVG, for desktops that scale the icon themselves; each colour is the
+// palette's that the bitmaps show.
+void WriteSvg(const Palette &palette, const QString &path)
+{
+    const auto colour = [&palette](const QColor &c) {
+        return QColor(palette[static_cast<std::size_t>(NearestIndex(palette, c.rgb()))])
+            .name(QColor::HexRgb);
+    };
+    const auto number = [](double value) {
+        return QString::number(value, 'g', 6);
+    };
+    QString svg;
+    QTextStream out(&svg);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<!-- Drawn by tools/make_pictures.cpp from the game's palette -->\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kIconUnits << "\" height=\""
+        << kIconUnits << "\" viewBox=\"0 0 " << kIconUnits << ' ' << kIconUnits << "\">\n";
+    for (const IconShape &shape : kIconShapes) {
+        const QRectF &r = shape.rect;
+        out << "  ";
+        if (shape.kind == IconShape::RoundedRect) {
+            out << "<rect x=\"" << number(r.x()) << "\" y=\"" << number(r.y()) << "\" width=\""
+                << number(r.width()) << "\" height=\"" << number(r.height()) << "\" rx=\""
+                << number(shape.radius) << '"';
+        } else {
+            out << "<ellipse cx=\"" << number(r.center().x()) << "\" cy=\""
+                << number(r.center().y()) << "\" rx=\"" << number(r.width() / 2) << "\" ry=\""
+                << number(r.height() / 2) << '"';
+        }
+        out << " fill=\"" << colour(ShapeFill(palette, shape)) << '"';
+        if (shape.outlined)
+            out << " stroke=\"" << colour(QColor(palette[kIconOutline])) << "\" stroke-width=\"2\"";
+        out << "/>\n";
+    }
+    out << "</svg>\n";
+    out.flush();
+
+    QFile file(path);
+    const QByteArray bytes = svg.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
 }
 
 void PutU16(QByteArray &out, std::uint16_t value)
@@ -244,35 +315,20 @@ void PutU32(QByteArray &out, std::uint32_t value)
         out.append(static_cast<char>((value >> shift) & 0xff));
 }
 
-// One 48 x 48 8-bit image with its transparency mask: the icon format Windows shows everywhere.
-void WriteIco(const QImage &icon, const QString &path)
+// One image of an .ico: an 8-bit bitmap, bottom row first, and its transparency mask.
+QByteArray IcoImage(const QImage &icon)
 {
-    constexpr std::uint32_t size = 48;
-    constexpr std::uint32_t xorBytes = size * size;
-    constexpr std::uint32_t andRow = 8; // 48 bits, padded to whole 32-bit words
-    constexpr std::uint32_t andBytes = andRow * size;
-    constexpr std::uint32_t imageBytes = 40 + 256 * 4 + xorBytes + andBytes;
-
+    const auto size = static_cast<std::uint32_t>(icon.width());
+    const std::uint32_t xorBytes = size * size; // rows of a multiple of 4 bytes need no padding
+    const std::uint32_t andRow = (size + 31) / 32 * 4;
     QByteArray out;
-    PutU16(out, 0); // reserved
-    PutU16(out, 1); // icon
-    PutU16(out, 1); // one image
-    out.append(static_cast<char>(size));
-    out.append(static_cast<char>(size));
-    out.append('\0'); // 0 means 256 colours
-    out.append('\0');
-    PutU16(out, 1); // planes
-    PutU16(out, 8); // bits per pixel
-    PutU32(out, imageBytes);
-    PutU32(out, 22); // offset of the image
-
     PutU32(out, 40);
     PutU32(out, size);
     PutU32(out, size * 2); // the colour rows and the mask rows
     PutU16(out, 1);
     PutU16(out, 8);
     PutU32(out, 0); // uncompressed
-    PutU32(out, xorBytes + andBytes);
+    PutU32(out, xorBytes + andRow * size);
     PutU32(out, 0);
     PutU32(out, 0);
     PutU32(out, 256);
@@ -287,15 +343,43 @@ void WriteIco(const QImage &icon, const QString &path)
     for (int y = static_cast<int>(size) - 1; y >= 0; --y)
         out.append(reinterpret_cast<const char *>(icon.constScanLine(y)), static_cast<int>(size));
     for (int y = static_cast<int>(size) - 1; y >= 0; --y) {
-        std::array<std::uint8_t, andRow> mask{};
+        QByteArray mask(static_cast<int>(andRow), '\0');
         for (int x = 0; x < static_cast<int>(size); ++x) {
             if (icon.constScanLine(y)[x] == 0)
-                mask[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+                mask[x / 8] = static_cast<char>(mask[x / 8] | (0x80 >> (x % 8)));
         }
-        out.append(reinterpret_cast<const char *>(mask.data()), static_cast<int>(mask.size()));
+        out.append(mask);
+    }
+    return out;
+}
+
+// Every size Windows picks from (the window's corner, the taskbar, Explorer's views, high DPI),
+// each an 8-bit bitmap, the format every version of Windows and NSIS read.
+void WriteIco(const std::vector<QImage> &icons, const QString &path)
+{
+    QByteArray directory;
+    QByteArray images;
+    PutU16(directory, 0); // reserved
+    PutU16(directory, 1); // icon
+    PutU16(directory, static_cast<std::uint16_t>(icons.size()));
+    auto offset = static_cast<std::uint32_t>(6 + 16 * icons.size());
+    for (const QImage &icon : icons) {
+        const QByteArray image = IcoImage(icon);
+        const char side = static_cast<char>(icon.width() == 256 ? 0 : icon.width()); // 0 is 256
+        directory.append(side);
+        directory.append(side);
+        directory.append('\0'); // 0 means 256 colours
+        directory.append('\0');
+        PutU16(directory, 1); // planes
+        PutU16(directory, 8); // bits per pixel
+        PutU32(directory, static_cast<std::uint32_t>(image.size()));
+        PutU32(directory, offset);
+        offset += static_cast<std::uint32_t>(image.size());
+        images.append(image);
     }
 
     QFile file(path);
+    const QByteArray out = directory + images;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(out) != out.size())
         throw std::runtime_error("cannot write " + path.toStdString());
 }
@@ -318,10 +402,19 @@ int main(int argc, char **argv)
         WriteJpeg(Background(), out.filePath(QStringLiteral("background.jpg")));
         WriteJpeg(ColourChart(palette), out.filePath(QStringLiteral("colour-chart.jpg")));
         WriteJpeg(NameColours(palette), out.filePath(QStringLiteral("name-colours.jpg")));
-        const QImage icon = Icon(palette);
-        if (!icon.save(out.filePath(QStringLiteral("furnelle.png")), "png"))
+        // The window's own icon, and the desktops' sizes that AppStream and the icon theme want.
+        if (!Icon(palette, kIconUnits).save(out.filePath(QStringLiteral("furnelle.png")), "png"))
             throw std::runtime_error("cannot write furnelle.png");
-        WriteIco(icon, out.filePath(QStringLiteral("furnelle.ico")));
+        for (int size : {64, 128, 256}) {
+            const QString name = QStringLiteral("furnelle-%1.png").arg(size);
+            if (!Icon(palette, size).save(out.filePath(name), "png"))
+                throw std::runtime_error("cannot write " + name.toStdString());
+        }
+        WriteSvg(palette, out.filePath(QStringLiteral("furnelle.svg")));
+        std::vector<QImage> icons;
+        for (int size : {16, 24, 32, 48, 64, 128, 256})
+            icons.push_back(Icon(palette, size));
+        WriteIco(icons, out.filePath(QStringLiteral("furnelle.ico")));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

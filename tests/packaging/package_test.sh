@@ -39,7 +39,11 @@ usr/share/doc/furnelle/README.md
 usr/share/doc/furnelle/changelog.gz
 usr/share/doc/furnelle/copyright
 usr/share/doc/furnelle/docs/screenshot.png
+usr/share/icons/hicolor/128x128/apps/$app_id.png
+usr/share/icons/hicolor/256x256/apps/$app_id.png
 usr/share/icons/hicolor/48x48/apps/$app_id.png
+usr/share/icons/hicolor/64x64/apps/$app_id.png
+usr/share/icons/hicolor/scalable/apps/$app_id.svg
 usr/share/man/man1/furnelle.1.gz
 usr/share/metainfo/$app_id.metainfo.xml"
 actual_files=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
@@ -50,7 +54,7 @@ $(diff <(echo "$expected_files") <(echo "$actual_files") || true)"
 program=$root/usr/bin/furnelle
 desktop=$root/usr/share/applications/$app_id.desktop
 metainfo=$root/usr/share/metainfo/$app_id.metainfo.xml
-icon=$root/usr/share/icons/hicolor/48x48/apps/$app_id.png
+icons=$root/usr/share/icons/hicolor
 screenshot=$root/usr/share/doc/furnelle/docs/screenshot.png
 
 [ -x "$program" ] || fail "usr/bin/furnelle is not executable"
@@ -74,7 +78,36 @@ xml_text() { sed -n "s|.*<$1[^>]*>\([^<]*\)</$1>.*|\1|p" "$metainfo" | head -n 1
 [ "$(xml_text id)" = "$app_id" ] || fail "the AppStream id is not $app_id"
 [ "$(xml_text launchable)" = "$app_id.desktop" ] || fail "AppStream does not launch $app_id.desktop"
 [ "$(xml_text binary)" = furnelle ] || fail "AppStream does not provide the binary furnelle"
-[ "$(identify -format '%m %wx%h' "$icon")" = "PNG 48x48" ] || fail "the icon is not a 48x48 PNG"
+for size in 48 64 128 256; do
+    icon=$icons/${size}x$size/apps/$app_id.png
+    [ "$(identify -format '%m %wx%h' "$icon")" = "PNG ${size}x$size" ] ||
+        fail "the ${size}x$size icon is not a PNG of that size"
+done
+xmllint --noout "$icons/scalable/apps/$app_id.svg" || fail "the SVG icon is not well-formed XML"
+
+# What a software centre's catalogue is made from: compose reads the unpacked tree as a
+# distribution's would, and rejects an entry without an icon of 64 px or more.
+if ! appstreamcli compose --no-net --origin=furnelle --result-root="$scratch/compose" "$root" \
+    >"$scratch/compose.log" 2>&1; then
+    cat "$scratch/compose.log" >&2
+    fail "appstreamcli compose rejects the package's AppStream entry"
+elif [ ! -f "$scratch/compose/usr/share/swcatalog/icons/furnelle/64x64/$app_id.png" ]; then
+    cat "$scratch/compose.log" >&2
+    fail "appstreamcli compose made no 64x64 icon for the catalogue"
+fi
+
+# The releases the package tells of, from CHANGELOG.md: its own version comes first in both the
+# Debian changelog and the AppStream entry.
+version=$(dpkg-deb -f "$deb" Version)
+changelog_version=$(gzip -dc "$root/usr/share/doc/furnelle/changelog.gz" | dpkg-parsechangelog -l - -S Version)
+[ "$changelog_version" = "$version" ] ||
+    fail "the Debian changelog's newest version is $changelog_version, the package's $version"
+appstream_version=$(sed -n 's|.*<release version="\([^"]*\)".*|\1|p' "$metainfo" | head -n 1)
+[ "$appstream_version" = "$version" ] ||
+    fail "AppStream's newest release is $appstream_version, the package's $version"
+grep -q 'WINEPREFIX, or ~/.wine' "$metainfo" && fail "AppStream still says the prefix is \$WINEPREFIX or ~/.wine"
+dpkg-deb -f "$deb" Description | grep -q 'WINEPREFIX, or ~/.wine' &&
+    fail "the package's description still says the prefix is \$WINEPREFIX or ~/.wine"
 # The picture software centres fetch is the one shipped, so its stated size must be that one's.
 stated=$(sed -n 's|.*<image[^>]* width="\([0-9]*\)" height="\([0-9]*\)".*|\1x\2|p' "$metainfo")
 [ "$stated" = "$(identify -format '%wx%h' "$screenshot")" ] ||
