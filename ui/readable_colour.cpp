@@ -12,14 +12,14 @@ double Linear(double channel)
     return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
 }
 
+} // namespace
+
 double Luminance(const QColor &colour)
 {
     const QColor rgb = colour.toRgb();
     return 0.2126 * Linear(rgb.redF()) + 0.7152 * Linear(rgb.greenF()) +
            0.0722 * Linear(rgb.blueF());
 }
-
-} // namespace
 
 double ContrastRatio(const QColor &a, const QColor &b)
 {

@@ -4,6 +4,9 @@
 
 namespace furnelle {
 
+// How light a colour looks, from 0 (black) to 1 (white): the relative luminance of WCAG 2.
+double Luminance(const QColor &colour);
+
 // How far apart two colours are in lightness as readers see it: the contrast ratio of WCAG 2,
 // from 1 (the same lightness) to 21 (black and white).
 double ContrastRatio(const QColor &a, const QColor &b);

@@ -23,6 +23,8 @@ struct Run {
     QRect geometry;
     std::optional<QSize> iconSize;
     QImage picture;
+    // The picture after turning the mouse wheel down over the window, where that was asked for.
+    QImage scrolledToEnd;
     int exitCode = -1;
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
 };
@@ -47,13 +49,43 @@ bool Drawn(const QImage &picture)
     return false;
 }
 
+// Turns the X server's mouse wheel down, over a margin of the window where no control takes
+// the wheel for itself, far more often than the layout's height needs.
+bool WheelDown(unsigned long window)
+{
+    QProcess xdo;
+    xdo.setProcessChannelMode(QProcess::ForwardedChannels);
+    xdo.start(QStringLiteral(FURNELLE_XDOTOOL),
+              {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+               QStringLiteral("3"), QStringLiteral("300"), QStringLiteral("click"),
+               QStringLiteral("--repeat"), QStringLiteral("40"), QStringLiteral("5")});
+    return xdo.waitForFinished(60000) && xdo.exitStatus() == QProcess::NormalExit &&
+           xdo.exitCode() == 0;
+}
+
+// Grabs the window until two pictures in a row agree and show more than one colour.
+QImage Settled(unsigned long window, const QSize &size)
+{
+    QImage picture;
+    QImage previous;
+    const bool drawn = QTest::qWaitFor(
+        [&] {
+            picture = Grab(window, size);
+            const bool settled = picture == previous && Drawn(picture);
+            previous = picture;
+            return settled;
+        },
+        60000);
+    return drawn ? picture : QImage();
+}
+
 } // namespace
 
 class ProgramTest : public QObject {
     Q_OBJECT
 
     // Starts the program, waits for its window to be drawn, takes its picture and closes it.
-    static Run RunAndClose(const QStringList &arguments)
+    static Run RunAndClose(const QStringList &arguments, bool scroll = false)
     {
         Run run;
         const XWindows windows;
@@ -73,18 +105,9 @@ class ProgramTest : public QObject {
         if (shown) {
             run.geometry = windows.geometry(*window);
             run.iconSize = windows.iconSize(*window);
-            // Drawn once two grabs in a row agree and show more than one colour.
-            QImage previous;
-            const bool drawn = QTest::qWaitFor(
-                [&] {
-                    run.picture = Grab(*window, run.geometry.size());
-                    const bool settled = run.picture == previous && Drawn(run.picture);
-                    previous = run.picture;
-                    return settled;
-                },
-                60000);
-            if (!drawn)
-                run.picture = QImage();
+            run.picture = Settled(*window, run.geometry.size());
+            if (scroll && WheelDown(*window))
+                run.scrolledToEnd = Settled(*window, run.geometry.size());
             windows.requestClose(*window);
         }
         if (!program.waitForFinished(60000)) {
@@ -131,27 +154,50 @@ private slots:
         QCOMPARE(prefix.readUserReg(), before);
     }
 
-    // The window stands at its stored place where it fits the screen, and is otherwise moved
-    // just far enough up and left to be whole on it, to the top left corner where it is larger.
-    // ctest runs this on each of these screens.
+    // The window stands at its stored place where its frame fits the screen, and is otherwise
+    // moved just far enough up and left to be whole on it. Where even the window is larger than
+    // the screen, it is as tall as the screen, one scroll bar wider, at its top and right, and
+    // the wheel scrolls the layout to its bottom edge. ctest runs this on each of these screens;
+    // without a window manager there is no frame.
     void placeFitsTheScreen()
     {
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize designed(394, 625);
         const std::map<std::pair<int, int>, QPoint> places{
             {{1024, 900}, {470, 201}},
             {{1366, 768}, {470, 143}},
             {{1024, 700}, {470, 75}},
-            {{800, 600}, {406, 0}},
         };
         const auto place = places.find({screen.width(), screen.height()});
-        QVERIFY2(place != places.end(), "a screen this test has no place for");
+        const bool fits = place != places.end();
+        QVERIFY2(fits || screen.size() == QSize(800, 600), "a screen this test has no place for");
 
         ScratchPrefix prefix;
-        const Run run = RunAndClose({});
+        const Run run = RunAndClose({}, !fits);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.geometry, QRect(place->second, QSize(394, 625)));
-        QVERIFY(screen.contains(run.geometry) || run.geometry.height() > screen.height());
+        QVERIFY(screen.contains(run.geometry));
         QVERIFY(Drawn(run.picture));
+        if (fits) {
+            QCOMPARE(run.geometry, QRect(place->second, designed));
+            return;
+        }
+        QCOMPARE(run.geometry.top(), 0);
+        QCOMPARE(run.geometry.height(), screen.height());
+        QCOMPARE(run.geometry.right(), screen.right());
+        QVERIFY(run.geometry.width() > designed.width());
+
+        // The background's corners, first at the top and then, scrolled, at the bottom.
+        const QImage background = QImage(QStringLiteral(":/pictures/background.jpg"))
+                                      .convertToFormat(QImage::Format_RGB32);
+        const int bottom = run.geometry.height() - 1;
+        for (const int x : {3, 200}) {
+            QCOMPARE(QColor(run.picture.pixel(x, 3)), QColor(background.pixel(x, 3)));
+            QVERIFY(!run.scrolledToEnd.isNull());
+            for (const int up : {0, 3, 6}) {
+                QCOMPARE(QColor(run.scrolledToEnd.pixel(x, bottom - up)),
+                         QColor(background.pixel(x, designed.height() - 1 - up)));
+            }
+        }
     }
 };
 
