@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 TForm1 *Form1 = nullptr;
 
@@ -100,7 +101,12 @@ void TForm1::showEvent(QShowEvent *event)
     // frame by now; an X11 window manager frames it only later, so there the frame is left out.
     if (event->spontaneous())
         return;
-    const QRect available = screen()->availableGeometry();
+    QRect available = screen()->availableGeometry();
+    // At a fractional scale Qt rounds the screen to whole pixels of its own, which can be half a
+    // pixel more than the screen has.
+    const qreal scale = devicePixelRatioF();
+    if (scale != std::floor(scale))
+        available.adjust(0, 0, -1, -1);
     const QRect frame = frameGeometry();
     const QRect client = geometry();
     const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),

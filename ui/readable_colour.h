@@ -15,4 +15,8 @@ double ContrastRatio(const QColor &a, const QColor &b);
 // otherwise black or white, whichever reads better (one of them always reaches 4.5:1).
 QColor ReadableOn(const QColor &background, const QColor &wanted);
 
+// The colour wanted where it reads on this background; otherwise the same colour mixed with
+// black or white, whichever reads better, just far enough to read: a red heading stays red.
+QColor ShadedToRead(const QColor &background, const QColor &wanted);
+
 } // namespace furnelle

@@ -11,14 +11,11 @@ bool IsContrastTheme(const SystemColours &system)
 
 WindowColours ColoursFor(const SystemColours &system)
 {
-    const bool contrast = IsContrastTheme(system);
     const QColor red(Qt::red);
     const QColor white(Qt::white);
     return {
-        .systemPairs = contrast,
-        // Red on the usual grey is not 4.5:1 either, but it is the layout's look, and it is
-        // the contrast themes that promise every text reads.
-        .heading = contrast ? ReadableOn(system.buttonFace, red) : red,
+        .systemPairs = IsContrastTheme(system),
+        .heading = ShadedToRead(system.buttonFace, red),
         .captionBox = system.menuText,
         .captionText = ReadableOn(system.menuText, white),
         .helpBox = system.hotLight,

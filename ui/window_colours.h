@@ -8,10 +8,10 @@ namespace furnelle {
 
 // The colours the window draws with, from the system's. The layout names a few fixed colours
 // beside system ones: red headings on the button face, white captions on the menu text colour,
-// white help on the hot-tracking colour. A fixed colour stays where it reads on its system
-// partner; where it does not, it gives way to black or white. In a contrast theme every control
-// is drawn in the system's own pairs, which the theme makes readable, and the red headings give
-// way too.
+// white help on the hot-tracking colour. Each fixed colour stays where it reads (4.5:1) on its
+// system partner. Where it does not, the white texts turn black, and the red is shaded darker
+// or lighter just enough to read. In a contrast theme every control is drawn in the system's
+// own pairs, which the theme makes readable.
 struct WindowColours {
     // Draw the controls in the system's colours with the classic style. A visual style draws
     // buttons and boxes in the light colours it was made with, which the light text of a dark
