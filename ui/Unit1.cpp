@@ -146,6 +146,16 @@ void TForm1::ScrollContents()
         control->setParent(surface);
         control->setVisible(shown);
     }
+    // The whole of a control that takes the focus comes into view, whether Tab or a click sent
+    // it there: a scroll area by itself shows only an edit box's cursor and a list's current
+    // item, which the help list has none of.
+    connect(qApp, &QApplication::focusChanged, area, [area, surface](QWidget *, QWidget *now) {
+        if (now == nullptr || !surface->isAncestorOf(now))
+            return;
+        const QRect shown(now->mapTo(surface, QPoint(0, 0)), now->size());
+        area->ensureVisible(shown.center().x(), shown.center().y(), shown.width() / 2 + 1,
+                            shown.height() / 2 + 1);
+    });
     auto *fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(area);
