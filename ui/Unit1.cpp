@@ -135,6 +135,8 @@ void TForm1::ScrollContents()
     QWidget *focus = focusWidget();
     auto *area = new QScrollArea(this);
     area->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own in the layout's tab order.
+    area->setFocusPolicy(Qt::NoFocus);
     auto *surface = new QWidget;
     surface->setFixedSize(designedSize_);
     area->setWidget(surface);

@@ -3,6 +3,7 @@
 // reader speaks.
 
 #include "Unit1.h"
+#include "fit_on_screen.h"
 #include "font_substitutes.h"
 #include "form_control.h"
 #include "readable_colour.h"
@@ -444,6 +445,55 @@ private slots:
         QVERIFY(colours.heading.red() - colours.heading.green() >= 128);
         if (furnelle::ContrastRatio(QColor(Qt::red), system.buttonFace) >= 4.5)
             QCOMPARE(colours.heading, QColor(Qt::red));
+    }
+
+    // The window's client size on a screen: the layout's own where the whole frame fits, else
+    // as much as fits with room for the scroll bars then needed. In Wine's frame (a 23 pixel
+    // title bar, no borders) and Windows 10's (8 pixel borders), with 17 pixel scroll bars.
+    void clientSizeOnScreen_data()
+    {
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("client");
+        const QMargins wine(0, 23, 0, 0);
+        const QMargins windows(8, 31, 8, 8);
+        QTest::newRow("fits") << wine << QSize(1366, 768) << QSize(394, 625);
+        QTest::newRow("just fits") << windows << QSize(1366, 664) << QSize(394, 625);
+        QTest::newRow("a pixel too low") << windows << QSize(1366, 663) << QSize(411, 624);
+        QTest::newRow("800x600") << wine << QSize(800, 600) << QSize(411, 577);
+        QTest::newRow("too narrow") << wine << QSize(300, 900) << QSize(300, 642);
+        QTest::newRow("too narrow, then too low") << wine << QSize(300, 660) << QSize(300, 637);
+        QTest::newRow("both") << windows << QSize(300, 400) << QSize(284, 361);
+    }
+
+    void clientSizeOnScreen()
+    {
+        QFETCH(QMargins, frame);
+        QFETCH(QSize, available);
+        QFETCH(QSize, client);
+        QCOMPARE(furnelle::ClientSizeOnScreen(QSize(394, 625), frame, available, 17), client);
+    }
+
+    // The frame where it fits, else moved just far enough up and left, else to the top left.
+    void fitOnScreen_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("place");
+        const QRect window(470, 201, 402, 659);
+        QTest::newRow("fits") << window << QRect(0, 0, 1024, 900) << QPoint(470, 201);
+        QTest::newRow("too low") << window << QRect(0, 0, 1366, 768) << QPoint(470, 109);
+        QTest::newRow("a task bar above") << window << QRect(0, 40, 1366, 728) << QPoint(470, 109);
+        QTest::newRow("too low and wide") << window << QRect(0, 0, 800, 700) << QPoint(398, 41);
+        QTest::newRow("larger") << window << QRect(0, 0, 400, 600) << QPoint(0, 0);
+    }
+
+    void fitOnScreen()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, place);
+        QCOMPARE(furnelle::FitOnScreen(frame, available), place);
     }
 
     // Each caption box shows its whole word, in whatever face this machine draws the caption

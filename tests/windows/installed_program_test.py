@@ -351,6 +351,10 @@ def drive(program, read):
     program.click_and_retype(EDIT6, "jj2.example.org")
     server = "Game\\NetServerName=jj2.example.org"
     saved_by(lambda: program.key("Tab", "KP_Enter"), [server, color, name])
+    # Shift+Tab from the first fur box reaches the fur's button, as from the name box its own.
+    program.click_and_retype(BO1, "7")
+    color = PLAYER1 + "Color=hex:07,22,38,4e"
+    saved_by(lambda: program.key("shift+Tab", "Return"), [server, color, name])
 
     # One error box, titled with the program's name; after OK the window carries on with every
     # box as it was.
