@@ -62,7 +62,7 @@ TForm1::TForm1(QWidget *parent)
         QApplication::setStyle(QStringLiteral("Windows"));
 #endif
     ui->setupUi(this);
-    designedSize_ = size();
+    designed_size_ = size();
     move(kStoredPlace);
     // The control that has the focus when the window is first shown.
     ui->Panel1->setFocus();
@@ -113,9 +113,10 @@ void TForm1::showEvent(QShowEvent *event)
                            frame.right() - client.right(), frame.bottom() - client.bottom());
     // Windows has already cut a window taller than the screen to its height, so start from the
     // size the layout gives.
-    const QSize fitted = furnelle::ClientSizeOnScreen(
-        designedSize_, margins, available.size(), style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    if (fitted != designedSize_) {
+    const QSize fitted =
+        furnelle::ClientSizeOnScreen(designed_size_, margins, available.size(),
+                                     style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    if (fitted != designed_size_) {
         ScrollContents();
         resize(fitted);
     }
@@ -138,7 +139,7 @@ void TForm1::ScrollContents()
     // Not a stop of its own in the layout's tab order.
     area->setFocusPolicy(Qt::NoFocus);
     auto *surface = new QWidget;
-    surface->setFixedSize(designedSize_);
+    surface->setFixedSize(designed_size_);
     area->setWidget(surface);
     for (QObject *child : controls) {
         auto *control = qobject_cast<QWidget *>(child);

@@ -41,7 +41,7 @@ private:
     void ScrollContents();
 
     std::unique_ptr<Ui::TForm1> ui;
-    QSize designedSize_;
+    QSize designed_size_;
 };
 
 // The main window, once the application has created it.
