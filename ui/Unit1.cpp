@@ -6,17 +6,21 @@
 
 #include "fit_on_screen.h"
 #include "guarded.h"
-#include "readable_colour.h"
 #include "save_commands.h"
 #include "system_colours.h"
+#include "window_colours.h"
 
 #include <QApplication>
 #include <QPoint>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
+#include <QStyle>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 TForm1 *Form1 = nullptr;
 
@@ -51,22 +55,31 @@ TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm1>())
 {
+    const furnelle::WindowColours colours = furnelle::ColoursFor(furnelle::CurrentSystemColours());
+#ifdef Q_OS_WIN
+    // The whole program, its error box too, so before any control is made.
+    if (colours.systemPairs)
+        QApplication::setStyle(QStringLiteral("Windows"));
+#endif
     ui->setupUi(this);
+    designed_size_ = size();
     move(kStoredPlace);
     // The control that has the focus when the window is first shown.
     ui->Panel1->setFocus();
     KeepTheCheckedPlayerTheTabStop(this, *ui);
 
-    // A style sheet can only name the colours of the palette, which has none for hot-tracking.
-    // The help list's white text stays where it reads on that colour; on a light one, such as
-    // Wine's grey, it turns black.
-    const QColor hotLight = furnelle::HotLightColour();
-    const QColor helpText = furnelle::ReadableOn(hotLight, Qt::white);
-    QPalette help = ui->ListBox1->palette();
-    help.setColor(QPalette::Base, hotLight);
-    help.setColor(QPalette::Text, helpText);
-    help.setColor(QPalette::WindowText, helpText);
-    ui->ListBox1->setPalette(help);
+    // A style sheet can only name the colours of the palette, which has none for menu text or
+    // hot-tracking, so the layout's colours beside those come from the system here.
+    QString systemColours =
+        QStringLiteral("#Edit2, #Edit3, #Edit4, #Edit5 { color: %1; background: %2; }\n"
+                       "#ListBox1 { color: %3; background: %4; }\n")
+            .arg(colours.captionText.name(), colours.captionBox.name(), colours.helpText.name(),
+                 colours.helpBox.name());
+    if (colours.heading != QColor(Qt::red)) {
+        systemColours += QStringLiteral("#Label1, #Label2, #Label3, #Button2 { color: %1; }\n")
+                             .arg(colours.heading.name());
+    }
+    setStyleSheet(styleSheet() + u'\n' + systemColours);
 
     using furnelle::Guarded;
     connect(ui->Button3, &QPushButton::clicked, this,
@@ -88,10 +101,70 @@ void TForm1::showEvent(QShowEvent *event)
     // frame by now; an X11 window manager frames it only later, so there the frame is left out.
     if (event->spontaneous())
         return;
+    QRect available = screen()->availableGeometry();
+    // At a fractional scale Qt rounds the screen to whole pixels of its own, which can be half a
+    // pixel more than the screen has.
+    const qreal scale = devicePixelRatioF();
+    if (scale != std::floor(scale))
+        available.adjust(0, 0, -1, -1);
     const QRect frame = frameGeometry();
-    const QPoint place = furnelle::FitOnScreen(frame, screen()->availableGeometry());
-    if (place != frame.topLeft())
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    // Windows has already cut a window taller than the screen to its height, so start from the
+    // size the layout gives.
+    const QSize fitted =
+        furnelle::ClientSizeOnScreen(designed_size_, margins, available.size(),
+                                     style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    if (fitted != designed_size_) {
+        ScrollContents();
+        resize(fitted);
+    }
+    const QRect whole = frameGeometry();
+    const QPoint place = furnelle::FitOnScreen(whole, available);
+    if (place != whole.topLeft())
         move(place);
+}
+
+void TForm1::ScrollContents()
+{
+    if (findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly) != nullptr)
+        return;
+    // Every control keeps its place in the layout, now within a surface that scrolls; moved
+    // within the same window, they keep the focus chain of the layout.
+    const QObjectList controls = children();
+    QWidget *focus = focusWidget();
+    auto *area = new QScrollArea(this);
+    area->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own in the layout's tab order.
+    area->setFocusPolicy(Qt::NoFocus);
+    auto *surface = new QWidget;
+    surface->setFixedSize(designed_size_);
+    area->setWidget(surface);
+    for (QObject *child : controls) {
+        auto *control = qobject_cast<QWidget *>(child);
+        if (control == nullptr || control->isWindow())
+            continue;
+        const bool shown = !control->isHidden();
+        control->setParent(surface);
+        control->setVisible(shown);
+    }
+    // The whole of a control that takes the focus comes into view, whether Tab or a click sent
+    // it there: a scroll area by itself shows only an edit box's cursor and a list's current
+    // item, which the help list has none of.
+    connect(qApp, &QApplication::focusChanged, area, [area, surface](QWidget *, QWidget *now) {
+        if (now == nullptr || !surface->isAncestorOf(now))
+            return;
+        const QRect shown(now->mapTo(surface, QPoint(0, 0)), now->size());
+        area->ensureVisible(shown.center().x(), shown.center().y(), shown.width() / 2 + 1,
+                            shown.height() / 2 + 1);
+    });
+    auto *fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(area);
+    area->show();
+    if (focus != nullptr)
+        focus->setFocus();
 }
 
 namespace {

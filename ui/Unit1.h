@@ -31,11 +31,17 @@ public slots:
     void V1Click(QObject *sender);
 
 protected:
-    // Keeps the window at its stored place where it fits the screen, else moves it into it.
+    // Keeps the window at its stored place where it fits the screen, else moves it into it;
+    // where even the whole frame is larger than the screen, makes it as large as fits and lets
+    // its controls scroll.
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Puts the controls, at their places, into an area that scrolls over the whole window.
+    void ScrollContents();
+
     std::unique_ptr<Ui::TForm1> ui;
+    QSize designed_size_;
 };
 
 // The main window, once the application has created it.

@@ -13,4 +13,16 @@ QPoint FitOnScreen(const QRect &frame, const QRect &available)
             fit(frame.y(), frame.height(), available.top(), available.bottom() + 1)};
 }
 
+QSize ClientSizeOnScreen(const QSize &content, const QMargins &frame, const QSize &available,
+                         int scrollBar)
+{
+    const int width = available.width() - frame.left() - frame.right();
+    const int height = available.height() - frame.top() - frame.bottom();
+    bool vertical = content.height() > height;
+    const bool horizontal = content.width() + (vertical ? scrollBar : 0) > width;
+    vertical = vertical || (horizontal && content.height() + scrollBar > height);
+    return {std::min(content.width() + (vertical ? scrollBar : 0), width),
+            std::min(content.height() + (horizontal ? scrollBar : 0), height)};
+}
+
 } // namespace furnelle

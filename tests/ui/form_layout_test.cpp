@@ -3,10 +3,12 @@
 // reader speaks.
 
 #include "Unit1.h"
+#include "fit_on_screen.h"
 #include "font_substitutes.h"
 #include "form_control.h"
 #include "readable_colour.h"
 #include "system_colours.h"
+#include "window_colours.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -27,6 +29,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+
+Q_DECLARE_METATYPE(furnelle::SystemColours)
 
 namespace {
 
@@ -308,15 +312,14 @@ private slots:
 
         const QPalette palette = QApplication::palette();
         const QColor button = palette.color(QPalette::Button);
-        const QColor red(Qt::red);
-        const QColor white(Qt::white);
-        QTest::newRow("Label1") << button << red;
-        QTest::newRow("Label2") << button << red;
-        QTest::newRow("Label3") << button << red;
+        const furnelle::WindowColours colours =
+            furnelle::ColoursFor(furnelle::CurrentSystemColours());
+        QTest::newRow("Label1") << button << colours.heading;
+        QTest::newRow("Label2") << button << colours.heading;
+        QTest::newRow("Label3") << button << colours.heading;
         for (const char *caption : {"Edit2", "Edit3", "Edit4", "Edit5"})
-            QTest::newRow(caption) << palette.color(QPalette::WindowText) << white;
-        const QColor hotLight = furnelle::HotLightColour();
-        QTest::newRow("ListBox1") << hotLight << furnelle::ReadableOn(hotLight, white);
+            QTest::newRow(caption) << colours.captionBox << colours.captionText;
+        QTest::newRow("ListBox1") << colours.helpBox << colours.helpText;
     }
 
     // The background is read from the pixels drawn.
@@ -370,6 +373,127 @@ private slots:
                  furnelle::ContrastRatio(background, white));
         QCOMPARE(furnelle::ReadableOn(background, white), shown);
         QVERIFY(furnelle::ContrastRatio(background, shown) >= 4.5);
+    }
+
+    // Every text of the window reads, at 4.5:1, in each of Windows' contrast themes, and those
+    // are drawn in the system's own pairs; in the usual schemes the layout's colours stay, the
+    // red only shaded enough to read. The themes' colours are those Settings shows for them.
+    void coloursInEachScheme_data()
+    {
+        QTest::addColumn<furnelle::SystemColours>("system");
+        QTest::addColumn<bool>("contrastTheme");
+        // window, text, button face, button text, menu text, hot-tracking, high contrast on.
+        const auto rgb = [](int r, int g, int b) {
+            return QColor(r, g, b);
+        };
+        const auto theme = [&](const char *name, QColor window, QColor text, QColor face,
+                               QColor buttonText, QColor hotLight, bool switchedOn,
+                               bool contrastTheme) {
+            QTest::newRow(name) << furnelle::SystemColours{window, text,     face,      buttonText,
+                                                           text,   hotLight, switchedOn}
+                                << contrastTheme;
+        };
+        theme("Aquatic", rgb(32, 32, 32), rgb(255, 255, 255), rgb(32, 32, 32), rgb(255, 255, 255),
+              rgb(117, 233, 252), true, true);
+        theme("Desert", rgb(255, 250, 239), rgb(61, 61, 61), rgb(255, 250, 239), rgb(32, 32, 32),
+              rgb(28, 94, 117), true, true);
+        theme("Dusk", rgb(45, 50, 54), rgb(255, 255, 255), rgb(45, 50, 54), rgb(182, 246, 240),
+              rgb(112, 235, 222), true, true);
+        theme("Night sky", rgb(0, 0, 0), rgb(255, 255, 255), rgb(0, 0, 0), rgb(255, 238, 50),
+              rgb(128, 128, 255), true, true);
+        theme("High Contrast Black", rgb(0, 0, 0), rgb(255, 255, 255), rgb(0, 0, 0),
+              rgb(255, 255, 255), rgb(255, 255, 0), true, true);
+        theme("High Contrast White", rgb(255, 255, 255), rgb(0, 0, 0), rgb(255, 255, 255),
+              rgb(0, 0, 0), rgb(0, 0, 159), true, true);
+        // Wine, which has no high-contrast switch, with a dark theme's colours set by hand.
+        theme("Night sky under Wine", rgb(0, 0, 0), rgb(255, 255, 255), rgb(0, 0, 0),
+              rgb(255, 238, 50), rgb(128, 128, 255), false, true);
+        theme("Windows 10 and 11", rgb(255, 255, 255), rgb(0, 0, 0), rgb(240, 240, 240),
+              rgb(0, 0, 0), rgb(0, 102, 204), false, false);
+        theme("Wine", rgb(255, 255, 255), rgb(0, 0, 0), rgb(240, 240, 240), rgb(0, 0, 0),
+              rgb(224, 224, 224), false, false);
+        theme("classic Windows", rgb(255, 255, 255), rgb(0, 0, 0), rgb(212, 208, 200), rgb(0, 0, 0),
+              rgb(0, 0, 128), false, false);
+    }
+
+    void coloursInEachScheme()
+    {
+        QFETCH(furnelle::SystemColours, system);
+        QFETCH(bool, contrastTheme);
+        const furnelle::WindowColours colours = furnelle::ColoursFor(system);
+        QCOMPARE(colours.systemPairs, contrastTheme);
+        const struct {
+            const char *what;
+            QColor text;
+            QColor background;
+        } pairs[] = {
+            {"headings", colours.heading, system.buttonFace},
+            {"captions", colours.captionText, colours.captionBox},
+            {"help", colours.helpText, colours.helpBox},
+        };
+        for (const auto &[what, text, background] : pairs) {
+            const double ratio = furnelle::ContrastRatio(text, background);
+            QVERIFY2(ratio >= 4.5,
+                     qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
+                                    .arg(QString::fromLatin1(what), text.name(), background.name())
+                                    .arg(ratio, 0, 'f', 2)));
+        }
+        QCOMPARE(colours.captionBox, system.menuText);
+        QCOMPARE(colours.helpBox, system.hotLight);
+        // The headings stay red: pure red where it reads, else a darker or lighter red.
+        QCOMPARE(colours.heading.green(), colours.heading.blue());
+        QVERIFY(colours.heading.red() - colours.heading.green() >= 128);
+        if (furnelle::ContrastRatio(QColor(Qt::red), system.buttonFace) >= 4.5)
+            QCOMPARE(colours.heading, QColor(Qt::red));
+    }
+
+    // The window's client size on a screen: the layout's own where the whole frame fits, else
+    // as much as fits with room for the scroll bars then needed. In Wine's frame (a 23 pixel
+    // title bar, no borders) and Windows 10's (8 pixel borders), with 17 pixel scroll bars.
+    void clientSizeOnScreen_data()
+    {
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("client");
+        const QMargins wine(0, 23, 0, 0);
+        const QMargins windows(8, 31, 8, 8);
+        QTest::newRow("fits") << wine << QSize(1366, 768) << QSize(394, 625);
+        QTest::newRow("just fits") << windows << QSize(1366, 664) << QSize(394, 625);
+        QTest::newRow("a pixel too low") << windows << QSize(1366, 663) << QSize(411, 624);
+        QTest::newRow("800x600") << wine << QSize(800, 600) << QSize(411, 577);
+        QTest::newRow("too narrow") << wine << QSize(300, 900) << QSize(300, 642);
+        QTest::newRow("too narrow, then too low") << wine << QSize(300, 660) << QSize(300, 637);
+        QTest::newRow("both") << windows << QSize(300, 400) << QSize(284, 361);
+    }
+
+    void clientSizeOnScreen()
+    {
+        QFETCH(QMargins, frame);
+        QFETCH(QSize, available);
+        QFETCH(QSize, client);
+        QCOMPARE(furnelle::ClientSizeOnScreen(QSize(394, 625), frame, available, 17), client);
+    }
+
+    // The frame where it fits, else moved just far enough up and left, else to the top left.
+    void fitOnScreen_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("place");
+        const QRect window(470, 201, 402, 659);
+        QTest::newRow("fits") << window << QRect(0, 0, 1024, 900) << QPoint(470, 201);
+        QTest::newRow("too low") << window << QRect(0, 0, 1366, 768) << QPoint(470, 109);
+        QTest::newRow("a task bar above") << window << QRect(0, 40, 1366, 728) << QPoint(470, 109);
+        QTest::newRow("too low and wide") << window << QRect(0, 0, 800, 700) << QPoint(398, 41);
+        QTest::newRow("larger") << window << QRect(0, 0, 400, 600) << QPoint(0, 0);
+    }
+
+    void fitOnScreen()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, place);
+        QCOMPARE(furnelle::FitOnScreen(frame, available), place);
     }
 
     // Each caption box shows its whole word, in whatever face this machine draws the caption

@@ -215,17 +215,29 @@ private slots:
                         kPlayer1 + "Color=hex:0c,22,38,4e", kPlayer1 + "Name=KEL||VOR \"ZU\" \\"});
     }
 
-    // Enter on a focused save button saves, as a click does: Return on the name's button, which
-    // comes before the name box, and the keypad's Enter on the server's, after its box.
+    // Enter on a focused save button saves, as a click does. Shift+Tab from a box reaches its
+    // own button where that comes before the box, as the name's and the fur's do (the fur's
+    // before bo1, the leftmost box); Tab from the server box reaches the server's. Tab from the
+    // name box goes on to the fur's button instead, where Enter saves the fur boxes.
     void enterOnAFocusedSaveButton()
     {
-        const QString player = kPlayer1 + "Color=hex:0c,22,38,4e";
+        const QString server = QStringLiteral("Game\\NetServerName=jj2.example.net:10052");
+        const QString name = kPlayer1 + "Name=KEL||VOR \"ZU\" \\";
+        QVERIFY(clickAndRetype(kBo1, QStringLiteral("7")));
+        QVERIFY(clickAndRetype(kEdit1, QStringLiteral("Jazz")));
+        saveByKeys({QStringLiteral("Tab"), QStringLiteral("Return")},
+                   {server, kPlayer1 + "Color=hex:07,22,38,4e", name});
+
+        QVERIFY(clickAndRetype(kBo1, QStringLiteral("12")));
+        const QString fur = kPlayer1 + "Color=hex:0c,22,38,4e";
+        saveByKeys({QStringLiteral("shift+Tab"), QStringLiteral("Return")}, {server, fur, name});
+
         QVERIFY(clickAndRetype(kEdit1, QStringLiteral("Jazz")));
         saveByKeys({QStringLiteral("shift+Tab"), QStringLiteral("Return")},
-                   {"Game\\NetServerName=jj2.example.net:10052", player, kPlayer1 + "Name=Jazz"});
+                   {server, fur, kPlayer1 + "Name=Jazz"});
         QVERIFY(clickAndRetype(kEdit6, QStringLiteral("jj2.example.org")));
         saveByKeys({QStringLiteral("Tab"), QStringLiteral("KP_Enter")},
-                   {"Game\\NetServerName=jj2.example.org", player, kPlayer1 + "Name=Jazz"});
+                   {"Game\\NetServerName=jj2.example.org", fur, kPlayer1 + "Name=Jazz"});
     }
 
     // One error box; after OK the window carries on with every box as it was.

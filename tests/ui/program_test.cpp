@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -23,6 +24,8 @@ struct Run {
     QRect geometry;
     std::optional<QSize> iconSize;
     QImage picture;
+    // The picture after the input that was asked for, if any.
+    QImage after;
     int exitCode = -1;
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
 };
@@ -47,13 +50,72 @@ bool Drawn(const QImage &picture)
     return false;
 }
 
+bool Xdo(const QStringList &arguments)
+{
+    QProcess xdo;
+    xdo.setProcessChannelMode(QProcess::ForwardedChannels);
+    xdo.start(QStringLiteral(FURNELLE_XDOTOOL), arguments);
+    return xdo.waitForFinished(60000) && xdo.exitStatus() == QProcess::NormalExit &&
+           xdo.exitCode() == 0;
+}
+
+// Turns the X server's mouse wheel down, over a margin of the window where no control takes
+// the wheel for itself, far more often than the layout's height needs.
+bool WheelDown(unsigned long window)
+{
+    return Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                QStringLiteral("3"), QStringLiteral("300"), QStringLiteral("click"),
+                QStringLiteral("--repeat"), QStringLiteral("40"), QStringLiteral("5")});
+}
+
+// Shift+Tab from the focus the window starts with, in Panel1, which is the help list.
+bool BackToTheHelpList(unsigned long window)
+{
+    // Without a window manager the window gets the keyboard only when told so.
+    return Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                QString::number(window)}) &&
+           Xdo({QStringLiteral("key"), QStringLiteral("shift+Tab")});
+}
+
+// How far down the window shows the background, from its left margin: the offset at which a
+// column of the window's picture matches one of the background picture, or -1.
+int ScrolledBy(const QImage &shown, const QImage &background)
+{
+    for (int offset = 0; offset + shown.height() <= background.height(); ++offset) {
+        bool same = true;
+        for (int y = 0; same && y < 40; y += 2)
+            same = shown.pixel(3, y) == background.pixel(3, y + offset);
+        if (same)
+            return offset;
+    }
+    return -1;
+}
+
+// Grabs the window until two pictures in a row agree and show more than one colour.
+QImage Settled(unsigned long window, const QSize &size)
+{
+    QImage picture;
+    QImage previous;
+    const bool drawn = QTest::qWaitFor(
+        [&] {
+            picture = Grab(window, size);
+            const bool settled = picture == previous && Drawn(picture);
+            previous = picture;
+            return settled;
+        },
+        60000);
+    return drawn ? picture : QImage();
+}
+
 } // namespace
 
 class ProgramTest : public QObject {
     Q_OBJECT
 
     // Starts the program, waits for its window to be drawn, takes its picture and closes it.
-    static Run RunAndClose(const QStringList &arguments)
+    // Then, where an input is given, sends it and takes the picture again.
+    static Run RunAndClose(const QStringList &arguments,
+                           bool (*input)(unsigned long window) = nullptr)
     {
         Run run;
         const XWindows windows;
@@ -73,18 +135,9 @@ class ProgramTest : public QObject {
         if (shown) {
             run.geometry = windows.geometry(*window);
             run.iconSize = windows.iconSize(*window);
-            // Drawn once two grabs in a row agree and show more than one colour.
-            QImage previous;
-            const bool drawn = QTest::qWaitFor(
-                [&] {
-                    run.picture = Grab(*window, run.geometry.size());
-                    const bool settled = run.picture == previous && Drawn(run.picture);
-                    previous = run.picture;
-                    return settled;
-                },
-                60000);
-            if (!drawn)
-                run.picture = QImage();
+            run.picture = Settled(*window, run.geometry.size());
+            if (input != nullptr && input(*window))
+                run.after = Settled(*window, run.geometry.size());
             windows.requestClose(*window);
         }
         if (!program.waitForFinished(60000)) {
@@ -131,27 +184,69 @@ private slots:
         QCOMPARE(prefix.readUserReg(), before);
     }
 
-    // The window stands at its stored place where it fits the screen, and is otherwise moved
-    // just far enough up and left to be whole on it, to the top left corner where it is larger.
-    // ctest runs this on each of these screens.
+    // The window stands at its stored place where its frame fits the screen, and is otherwise
+    // moved just far enough up and left to be whole on it. Where even the window is larger than
+    // the screen, it is as tall as the screen, one scroll bar wider, at its top and right, and
+    // the wheel scrolls the layout to its bottom edge. ctest runs this on each of these screens;
+    // without a window manager there is no frame.
     void placeFitsTheScreen()
     {
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize designed(394, 625);
         const std::map<std::pair<int, int>, QPoint> places{
             {{1024, 900}, {470, 201}},
             {{1366, 768}, {470, 143}},
             {{1024, 700}, {470, 75}},
-            {{800, 600}, {406, 0}},
         };
         const auto place = places.find({screen.width(), screen.height()});
-        QVERIFY2(place != places.end(), "a screen this test has no place for");
+        const bool fits = place != places.end();
+        QVERIFY2(fits || screen.height() < 625, "a screen this test has no place for");
 
         ScratchPrefix prefix;
-        const Run run = RunAndClose({});
+        const Run run = RunAndClose({}, fits ? nullptr : WheelDown);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.geometry, QRect(place->second, QSize(394, 625)));
-        QVERIFY(screen.contains(run.geometry) || run.geometry.height() > screen.height());
+        QVERIFY(screen.contains(run.geometry));
         QVERIFY(Drawn(run.picture));
+        if (fits) {
+            QCOMPARE(run.geometry, QRect(place->second, designed));
+            return;
+        }
+        QCOMPARE(run.geometry.top(), 0);
+        QCOMPARE(run.geometry.height(), screen.height());
+        QVERIFY(run.geometry.width() > designed.width());
+        QCOMPARE(run.geometry.left(), std::min(470, screen.right() + 1 - run.geometry.width()));
+
+        // The background's corners, first at the top and then, scrolled, at the bottom.
+        const QImage background = QImage(QStringLiteral(":/pictures/background.jpg"))
+                                      .convertToFormat(QImage::Format_RGB32);
+        const int bottom = run.geometry.height() - 1;
+        for (const int x : {3, 200}) {
+            QCOMPARE(QColor(run.picture.pixel(x, 3)), QColor(background.pixel(x, 3)));
+            QVERIFY(!run.after.isNull());
+            for (const int up : {0, 3, 6}) {
+                QCOMPARE(QColor(run.after.pixel(x, bottom - up)),
+                         QColor(background.pixel(x, designed.height() - 1 - up)));
+            }
+        }
+    }
+
+    // Where the window scrolls, a control that Tab reaches comes into view whole: the help
+    // list, cut at the bottom of a screen 440 pixels high, from the focus the window starts with.
+    void tabScrollsToTheControl()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        if (screen.height() != 440)
+            QSKIP("run on a screen 440 pixels high");
+        ScratchPrefix prefix;
+        const Run run = RunAndClose({}, BackToTheHelpList);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(!run.after.isNull());
+        const QImage background = QImage(QStringLiteral(":/pictures/background.jpg"))
+                                      .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(ScrolledBy(run.picture, background), 0);
+        // The list's last row is 448 in the layout.
+        const int offset = ScrolledBy(run.after, background);
+        QVERIFY2(offset + run.geometry.height() > 448, qPrintable(QString::number(offset)));
     }
 };
 

@@ -39,6 +39,7 @@ def middle(panel, place, size):
 PANEL1, ZEC, IME, SERVER = (10, 8), (8, 64), (8, 192), (8, 296)
 # A radio button reacts only on its circle and its text, so aim at the circle.
 P1 = (PANEL1[0] + 16 + 7, PANEL1[1] + 24 + 8)
+P0 = (PANEL1[0] + 16 + 7, PANEL1[1] + 8 + 8)
 BO1 = middle(ZEC, (16, 28), (57, 21))
 BO3 = middle(ZEC, (80, 28), (57, 21))
 BO4 = middle(ZEC, (144, 28), (65, 21))
@@ -350,6 +351,10 @@ def drive(program, read):
     program.click_and_retype(EDIT6, "jj2.example.org")
     server = "Game\\NetServerName=jj2.example.org"
     saved_by(lambda: program.key("Tab", "KP_Enter"), [server, color, name])
+    # Shift+Tab from the first fur box reaches the fur's button, as from the name box its own.
+    program.click_and_retype(BO1, "7")
+    color = PLAYER1 + "Color=hex:07,22,38,4e"
+    saved_by(lambda: program.key("shift+Tab", "Return"), [server, color, name])
 
     # One error box, titled with the program's name; after OK the window carries on with every
     # box as it was.
@@ -414,6 +419,186 @@ def check_small_screens(env, log):
                 program.kill()
             run("wineserver", "-w", env=env)
             screen.close()
+
+
+# Screens on which even the window's frame cannot fit, at the scale Windows gives each: where
+# the window is cut at the bottom unless its controls scroll.
+SCALED_SCREENS = [((1366, 768), 120), ((800, 600), 96), ((1024, 700), 144), ((1280, 1024), 192)]
+DPI_KEYS = [r"HKCU\Control Panel\Desktop",
+            r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"]
+
+
+def set_dpi(env, dpi):
+    """Wine's screen resolution for the programs started next in the prefix."""
+    run("wineserver", "-w", env=env)
+    for key in DPI_KEYS:
+        run("wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f",
+            env=env, stdout=subprocess.DEVNULL)
+    run("wineserver", "-w", env=env)
+
+
+def grab_settled(program, out):
+    """The window's picture once two grabs in a row agree."""
+    previous = None
+
+    def settled():
+        nonlocal previous
+        if subprocess.run(["import", "-window", program.window, str(out)], env=program.env,
+                          timeout=DEADLINE).returncode != 0:
+            return False
+        shown = out.read_bytes()
+        same = shown == previous
+        previous = shown
+        return same
+
+    wait_for(settled, "the window to be drawn")
+    return out
+
+
+def check_scaled_screens(env, log, source, scratch):
+    """Where even the frame is larger than the screen at its scale, the window is as tall as the
+    screen leaves room for below its title bar, one scroll bar wider than its layout, and the
+    mouse wheel scrolls the layout's bottom edge into view."""
+    background = source / "ui/pictures/background.jpg"
+    try:
+        for size, dpi in SCALED_SCREENS:
+            set_dpi(env, dpi)
+            scale = dpi / 96
+            screen = Screen(size, env)
+            program = None
+            try:
+                program = InstalledProgram(screen.env, log, PROGRAM)
+                x, y, width, height = window_geometry(program.window, screen.env)
+                print(f"On {size[0]}x{size[1]} at {dpi} DPI: window at {x}, {y}, {width}x{height}")
+                # Without a window manager Wine draws no frame, but leaves room for its title bar.
+                check(y > 0 and y + height <= size[1] and x + width <= size[0],
+                      f"the window at {x}, {y}, {width}x{height} is not whole on the screen")
+                check(width > round(WINDOW_SIZE[0] * scale) and height < WINDOW_SIZE[1] * scale,
+                      f"the window is {width}x{height}, no room for a scroll bar")
+                grab = grab_settled(program, scratch / "scaled.png")
+                xdo("mousemove", "--window", program.window, "3", str(height // 2), "click",
+                    "--repeat", "40", "5", env=screen.env)
+                grab = grab_settled(program, scratch / "scaled.png")
+                # The layout's last rows at the window's bottom: the background's, scaled. At a
+                # fractional scale the very last row can be half of one, and shows the area behind.
+                shown = pixels(grab, [(3, height - 1 - up) for up in (2, 6, 10)])
+                expected = pixels(background, [(int(3 / scale), WINDOW_SIZE[1] - 1 - round(up / scale))
+                                               for up in (2, 6, 10)])
+                check(all(max(abs(a - b) for a, b in zip(d, e)) <= 40
+                          for d, e in zip(shown, expected)),
+                      f"scrolled to the end the window shows {shown} at its bottom, the layout's "
+                      f"bottom edge has {expected}")
+                program.close()
+            finally:
+                if program is not None:
+                    program.kill()
+                run("wineserver", "-w", env=env)
+                screen.close()
+    finally:
+        set_dpi(env, 96)
+
+
+# Windows 11's contrast themes (and Windows 10's High Contrast Black, which the first was made
+# from), as their theme files in C:\Windows\Resources\Ease of Access Themes set the colours
+# that Settings shows: background and text, hyperlinks, inactive text, selected text and button
+# text, each on its own background. Menus take the window's pair.
+CONTRAST_THEMES = {
+    "Aquatic": {"Window": "32 32 32", "WindowText": "255 255 255", "HotTrackingColor": "117 233 252",
+                "GrayText": "166 166 166", "Hilight": "142 227 240", "HilightText": "38 59 80",
+                "ButtonFace": "32 32 32", "ButtonText": "255 255 255"},
+    "Desert": {"Window": "255 250 239", "WindowText": "61 61 61", "HotTrackingColor": "28 94 117",
+               "GrayText": "103 103 103", "Hilight": "144 57 9", "HilightText": "255 245 227",
+               "ButtonFace": "255 250 239", "ButtonText": "32 32 32"},
+    "Dusk": {"Window": "45 50 54", "WindowText": "255 255 255", "HotTrackingColor": "112 235 222",
+             "GrayText": "166 166 166", "Hilight": "161 191 222", "HilightText": "33 45 59",
+             "ButtonFace": "45 50 54", "ButtonText": "182 246 240"},
+    "Night sky": {"Window": "0 0 0", "WindowText": "255 255 255", "HotTrackingColor": "128 128 255",
+                  "GrayText": "166 166 166", "Hilight": "214 180 253", "HilightText": "43 43 43",
+                  "ButtonFace": "0 0 0", "ButtonText": "255 238 50"},
+    "High Contrast Black": {"Window": "0 0 0", "WindowText": "255 255 255",
+                            "HotTrackingColor": "255 255 0", "GrayText": "63 242 63",
+                            "Hilight": "26 235 255", "HilightText": "0 0 0",
+                            "ButtonFace": "0 0 0", "ButtonText": "255 255 255"},
+}
+COLOURS_KEY = r"HKCU\Control Panel\Colors"
+
+
+def panel_box(panel, place, size, inset=3):
+    """A control's inside as (left, top, width, height) in window coordinates, its frame left out."""
+    return (panel[0] + place[0] + inset, panel[1] + place[1] + inset, size[0] - 2 * inset,
+            size[1] - 2 * inset)
+
+
+# Every control with text a player reads or types, as (panel, place, size) from the layout; the
+# radio buttons without their circle. V2, disabled, and the greyed footer are not read.
+TEXTS = {
+    "Label1": (ZEC, (8, 8), (123, 16)), "Label2": (IME, (8, 8), (103, 16)),
+    "Label3": (SERVER, (8, 8), (98, 16)),
+    "Button1": (SERVER, (16, 64), (281, 17)), "Button2": (ZEC, (12, 83), (269, 17)),
+    "Button3": (IME, (16, 64), (281, 17)), "V1": (PANEL1, (160, 24), (192, 17)),
+    "P0": (PANEL1, (16 + 16, 8), (113 - 16 - 40, 17)), "P1": (PANEL1, (16 + 16, 24), (113 - 16 - 40, 17)),
+    "P2": (PANEL1, (80 + 16, 8), (65 - 16, 17)), "P3": (PANEL1, (80 + 16, 24), (57 - 16, 17)),
+    "bo1": (ZEC, (16, 28), (57, 21)), "bo2": (ZEC, (216, 28), (65, 21)),
+    "bo3": (ZEC, (80, 28), (57, 21)), "bo4": (ZEC, (144, 28), (65, 21)),
+    "Edit1": (IME, (16, 32), (281, 21)), "Edit6": (SERVER, (16, 35), (281, 21)),
+    "Edit2": (ZEC, (16, 53), (57, 21)), "Edit3": (ZEC, (80, 53), (59, 21)),
+    "Edit4": (ZEC, (144, 53), (64, 21)), "Edit5": (ZEC, (216, 53), (65, 21)),
+    "ListBox1": ((0, 0), (8, 400), (377 - 17, 49)),
+}
+
+
+def text_contrast(grab, box):
+    """The contrast of a control's text on its background, read from the picture: the
+    commonest colour is the background, the text is where it differs most from that."""
+    shown = [pixel for row in region(grab, box) for pixel in row]
+    background = collections.Counter(shown).most_common(1)[0][0]
+    text = max(shown, key=lambda pixel: contrast(pixel, background))
+    return contrast(text, background), text, background
+
+
+def check_contrast_themes(env, log, scratch):
+    """In each contrast theme, with Wine's Light theme still drawing its light buttons and
+    boxes, every text of the window, typed text too, reads on its background at 4.5:1."""
+    saved = scratch / "colours.reg"
+    run("wine", "reg", "export", COLOURS_KEY, str(saved), "/y", env=env,
+        stdout=subprocess.DEVNULL)
+    run("wineserver", "-w", env=env)
+    try:
+        for theme, colours in CONTRAST_THEMES.items():
+            colours = dict(colours, Menu=colours["Window"], MenuText=colours["WindowText"])
+            theme_file = scratch / "theme.reg"
+            theme_file.write_text("REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Colors]\n" +
+                                  "".join(f'"{name}"="{value}"\n'
+                                          for name, value in colours.items()))
+            run("wine", "reg", "import", str(theme_file), env=env, stderr=subprocess.DEVNULL)
+            run("wineserver", "-w", env=env)
+            screen = Screen((1024, 900), env)
+            program = None
+            try:
+                program = InstalledProgram(screen.env, log, PROGRAM)
+                program.click_and_retype(EDIT1, "Jazz")
+                program.click_and_retype(EDIT6, "jj2.example.net")
+                # The focus on a player button, away from the boxes' blinking cursor.
+                program.click(P0)
+                grab = grab_settled(program, scratch / f"contrast-{theme.replace(' ', '-')}.png")
+                unreadable = []
+                for name, (panel, place, size) in TEXTS.items():
+                    ratio, text, background = text_contrast(grab, panel_box(panel, place, size))
+                    if ratio < 4.5:
+                        unreadable.append(f"{name} {text} on {background} ({ratio:.2f}:1)")
+                print(f"{theme}: every text reads" if not unreadable else
+                      f"{theme}: unreadable: {', '.join(unreadable)}")
+                check(not unreadable, f"in {theme}: {', '.join(unreadable)}")
+                program.close()
+            finally:
+                if program is not None:
+                    program.kill()
+                run("wineserver", "-w", env=env)
+                screen.close()
+    finally:
+        run("wine", "reg", "delete", COLOURS_KEY, "/f", env=env, stdout=subprocess.DEVNULL)
+        run("wine", "reg", "import", str(saved), env=env, stderr=subprocess.DEVNULL)
+        run("wineserver", "-w", env=env)
 
 
 def check_installer_pages(setup, env, log):
@@ -504,6 +689,8 @@ def main():
         check_what_is_shown(grab)
         saved = drive(program, read)
         check_small_screens(env, log)
+        check_scaled_screens(env, log, source, scratch)
+        check_contrast_themes(env, log, scratch)
 
         # The uninstaller copies itself away and returns at once; its copy removes the folder.
         run("wine", INSTALL_DIR + r"\Uninstall.exe", "/S", env=env)
