@@ -1,5 +1,6 @@
 #include "prefix.h"
 
+#include "chosen_prefix.h"
 #include "errno_reason.h"
 #include "errors.h"
 #include "game_prefixes.h"
@@ -40,7 +41,9 @@ fs::path FindPrefix()
 {
     const char *variable = std::getenv("WINEPREFIX");
     fs::path prefix;
-    if (variable && *variable) {
+    if (const fs::path *chosen = ChosenPrefix::Current()) {
+        prefix = *chosen;
+    } else if (variable && *variable) {
         prefix = variable;
     } else {
         prefix = FindGamePrefix(HomeDirectory());

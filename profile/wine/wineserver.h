@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace profile::wine {
 
@@ -14,5 +15,9 @@ namespace profile::wine {
 // /proc, where this user may look). Throws RegistryError when the prefix's file "wineserver",
 // which names where the directory is, is there but not a regular file.
 bool WineserverRunning(const std::filesystem::path &prefix);
+
+// The command that ends the wineserver of this prefix, for a player to run in a terminal:
+// "WINEPREFIX=PREFIX wineserver -k". Without WINEPREFIX it would end the server of ~/.wine.
+std::string StopWineserverCommand(const std::filesystem::path &prefix);
 
 } // namespace profile::wine

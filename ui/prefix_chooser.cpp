@@ -1,0 +1,105 @@
+#include "prefix_chooser.h"
+
+#include "ui_prefix_chooser.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace furnelle {
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+
+QString PathText(const std::filesystem::path &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).filePath());
+}
+
+} // namespace
+
+PrefixChooser::PrefixChooser(const std::vector<profile::PrefixCandidate> &candidates,
+                             QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::PrefixChooser>())
+{
+    ui->setupUi(this);
+    for (const profile::PrefixCandidate &candidate : candidates) {
+        const QString path = PathText(candidate.path);
+        auto *item = new QListWidgetItem(
+            tr("%1 \u2014 %2").arg(QString::fromStdString(candidate.launcher), path), ui->Prefixes);
+        item->setData(kPathRole, path);
+        item->setToolTip(path);
+    }
+    QPushButton *save = ui->Buttons->button(QDialogButtonBox::Save);
+    if (candidates.empty()) {
+        ui->Question->setText(tr("No Wine prefix that holds the game was found. Choose the "
+                                 "folder of the prefix the game runs in, the one that holds its "
+                                 "user.reg, to save into it this time."));
+        ui->Prefixes->hide();
+        save->hide();
+        ui->OtherFolder->setDefault(true);
+        ui->OtherFolder->setFocus();
+    } else {
+        ui->Question->setText(tr("The game is in more than one Wine prefix. Which one should "
+                                 "this save go into? The newest comes first."));
+        ui->Prefixes->setCurrentRow(0);
+        ui->Prefixes->setFocus();
+        save->setDefault(true);
+    }
+
+    connect(ui->Buttons, &QDialogButtonBox::accepted, this, &PrefixChooser::TakeTheCurrent);
+    connect(ui->Prefixes, &QListWidget::itemActivated, this, &PrefixChooser::TakeTheCurrent);
+    connect(ui->OtherFolder, &QPushButton::clicked, this, &PrefixChooser::PickFolder);
+}
+
+PrefixChooser::~PrefixChooser() = default;
+
+void PrefixChooser::TakeTheCurrent()
+{
+    if (const QListWidgetItem *item = ui->Prefixes->currentItem())
+        Take(item->data(kPathRole).toString());
+}
+
+void PrefixChooser::PickFolder()
+{
+    QFileDialog picker(this, tr("The Wine prefix folder"), QDir::homePath());
+    picker.setFileMode(QFileDialog::Directory);
+    picker.setOption(QFileDialog::ShowDirsOnly);
+    // Most prefixes are in hidden folders: ~/.wine, ~/.local/share/...
+    picker.setFilter(picker.filter() | QDir::Hidden);
+    while (picker.exec() == QDialog::Accepted && !picker.selectedFiles().isEmpty()) {
+        const QString folder = picker.selectedFiles().constFirst();
+        if (QFileInfo(QDir(folder).filePath(QStringLiteral("user.reg"))).isFile()) {
+            Take(folder);
+            return;
+        }
+        QMessageBox refusal(QMessageBox::Warning, windowTitle(),
+                            tr("%1 is not a Wine prefix: it holds no user.reg. Choose the "
+                               "prefix's own folder, the one that holds user.reg and drive_c.")
+                                .arg(QDir::toNativeSeparators(folder)),
+                            QMessageBox::Ok, this);
+        refusal.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        refusal.exec();
+    }
+}
+
+void PrefixChooser::Take(const QString &prefix)
+{
+    chosen_ = QFileInfo(QDir::fromNativeSeparators(prefix)).filesystemAbsoluteFilePath();
+    accept();
+}
+
+std::optional<std::filesystem::path>
+ChoosePrefix(QWidget *parent, const std::vector<profile::PrefixCandidate> &candidates)
+{
+    PrefixChooser chooser(candidates, parent);
+    if (chooser.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return chooser.Chosen();
+}
+
+} // namespace furnelle

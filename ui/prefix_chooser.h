@@ -1,0 +1,44 @@
+#pragma once
+
+#include "errors.h"
+
+#include <QDialog>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Ui {
+class PrefixChooser;
+}
+
+namespace furnelle {
+
+// Asks which Wine prefix one save goes into, where the search could not tell: one of the
+// candidates it found, each named with its launcher, newest first, or a prefix folder the
+// player picks, which must hold a user.reg. Declared in prefix_chooser.ui.
+class PrefixChooser : public QDialog {
+    Q_OBJECT
+
+public:
+    PrefixChooser(const std::vector<profile::PrefixCandidate> &candidates, QWidget *parent);
+    ~PrefixChooser() override;
+
+    // The prefix chosen, once the dialog was accepted.
+    const std::filesystem::path &Chosen() const { return chosen_; }
+
+private:
+    void TakeTheCurrent();
+    void PickFolder();
+    void Take(const QString &prefix);
+
+    std::unique_ptr<Ui::PrefixChooser> ui;
+    std::filesystem::path chosen_;
+};
+
+// Shows a PrefixChooser over parent until the player chooses or cancels; nothing on Cancel.
+std::optional<std::filesystem::path>
+ChoosePrefix(QWidget *parent, const std::vector<profile::PrefixCandidate> &candidates);
+
+} // namespace furnelle
