@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 
@@ -20,7 +22,15 @@ void MessageBoxCloser::closeOpenBoxes()
         auto *box = qobject_cast<QMessageBox *>(window);
         if (box == nullptr || !box->isVisible())
             continue;
-        seen_.append({box->windowTitle(), box->text()});
+        QString copied;
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+            QApplication::clipboard()->clear();
+            label->setFocus();
+            QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+            copied = QApplication::clipboard()->text();
+        }
+        seen_.append({box->windowTitle(), box->text(), copied});
         if (QAbstractButton *ok = box->button(QMessageBox::Ok))
             QTest::mouseClick(ok, Qt::LeftButton);
         else

@@ -11,6 +11,8 @@ namespace furnelle::test {
 struct SeenBox {
     QString title;
     QString text;
+    // What Ctrl+A and Ctrl+C on its text put on the clipboard.
+    QString copied;
 };
 
 // While it lives, finds every message box that opens, notes what it shows and presses its OK
