@@ -22,11 +22,13 @@ void MessageBoxCloser::closeOpenBoxes()
         auto *box = qobject_cast<QMessageBox *>(window);
         if (box == nullptr || !box->isVisible())
             continue;
+        // The text focused as a click focuses it, then selected with the keyboard and copied.
         QString copied;
         if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
             QApplication::clipboard()->clear();
-            label->setFocus();
-            QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+            label->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(label, Qt::Key_Home);
+            QTest::keyClick(label, Qt::Key_End, Qt::ShiftModifier);
             QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
             copied = QApplication::clipboard()->text();
         }

@@ -11,7 +11,7 @@ namespace furnelle::test {
 struct SeenBox {
     QString title;
     QString text;
-    // What Ctrl+A and Ctrl+C on its text put on the clipboard.
+    // What Shift+End and Ctrl+C put on the clipboard from the start of its text, once clicked.
     QString copied;
 };
 
