@@ -8,7 +8,6 @@
 
 #include <optional>
 #include <utility>
-#include <vector>
 
 namespace furnelle {
 
@@ -20,14 +19,16 @@ namespace furnelle {
 template <class Save> auto AskingForThePrefix(QWidget *window, Save save)
 {
     return [window, save = std::move(save)]() {
-        std::optional<std::vector<profile::PrefixCandidate>> candidates;
+        std::optional<profile::PrefixChoiceError> unclear;
         try {
             save();
             return;
-        } catch (const profile::PrefixChoiceError &unclear) {
-            candidates = unclear.Candidates();
+        } catch (const profile::PrefixChoiceError &error) {
+            unclear = error;
         }
-        const std::optional<std::filesystem::path> chosen = ChoosePrefix(window, *candidates);
+        // Asked once the error is handled, outside the handler, since the dialog runs an event
+        // loop of its own.
+        const std::optional<std::filesystem::path> chosen = ChoosePrefix(window, *unclear);
         if (!chosen)
             return;
         const profile::ChosenPrefix scope(*chosen);

@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <vector>
+
 namespace furnelle {
 
 namespace {
@@ -21,12 +23,12 @@ QString PathText(const std::filesystem::path &path)
 
 } // namespace
 
-PrefixChooser::PrefixChooser(const std::vector<profile::PrefixCandidate> &candidates,
-                             QWidget *parent)
+PrefixChooser::PrefixChooser(const profile::PrefixChoiceError &unclear, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::PrefixChooser>())
 {
     ui->setupUi(this);
+    const std::vector<profile::PrefixCandidate> &candidates = unclear.Candidates();
     for (const profile::PrefixCandidate &candidate : candidates) {
         const QString path = PathText(candidate.path);
         auto *item = new QListWidgetItem(
@@ -39,13 +41,18 @@ PrefixChooser::PrefixChooser(const std::vector<profile::PrefixCandidate> &candid
         ui->Question->setText(tr("No Wine prefix that holds the game was found. Choose the "
                                  "folder of the prefix the game runs in, the one that holds its "
                                  "user.reg, to save into it this time."));
+        ui->Details->setText(QString::fromUtf8(unclear.what()));
         ui->Prefixes->hide();
         save->hide();
+        ui->OtherFolder->setText(tr("Choose the prefix &folder…"));
         ui->OtherFolder->setDefault(true);
         ui->OtherFolder->setFocus();
+        // Only as tall as the question and the buttons, without the list.
+        resize(width(), heightForWidth(width()));
     } else {
         ui->Question->setText(tr("The game is in more than one Wine prefix. Which one should "
                                  "this save go into? The newest comes first."));
+        ui->Details->hide();
         ui->Prefixes->setCurrentRow(0);
         ui->Prefixes->setFocus();
         save->setDefault(true);
@@ -93,10 +100,10 @@ void PrefixChooser::Take(const QString &prefix)
     accept();
 }
 
-std::optional<std::filesystem::path>
-ChoosePrefix(QWidget *parent, const std::vector<profile::PrefixCandidate> &candidates)
+std::optional<std::filesystem::path> ChoosePrefix(QWidget *parent,
+                                                  const profile::PrefixChoiceError &unclear)
 {
-    PrefixChooser chooser(candidates, parent);
+    PrefixChooser chooser(unclear, parent);
     if (chooser.exec() != QDialog::Accepted)
         return std::nullopt;
     return chooser.Chosen();

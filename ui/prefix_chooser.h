@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace Ui {
 class PrefixChooser;
@@ -17,12 +16,13 @@ namespace furnelle {
 
 // Asks which Wine prefix one save goes into, where the search could not tell: one of the
 // candidates it found, each named with its launcher, newest first, or a prefix folder the
-// player picks, which must hold a user.reg. Declared in prefix_chooser.ui.
+// player picks, which must hold a user.reg. Where it found none, it shows the search's own
+// message, which says where it looked. Declared in prefix_chooser.ui.
 class PrefixChooser : public QDialog {
     Q_OBJECT
 
 public:
-    PrefixChooser(const std::vector<profile::PrefixCandidate> &candidates, QWidget *parent);
+    PrefixChooser(const profile::PrefixChoiceError &unclear, QWidget *parent);
     ~PrefixChooser() override;
 
     // The prefix chosen, once the dialog was accepted.
@@ -38,7 +38,7 @@ private:
 };
 
 // Shows a PrefixChooser over parent until the player chooses or cancels; nothing on Cancel.
-std::optional<std::filesystem::path>
-ChoosePrefix(QWidget *parent, const std::vector<profile::PrefixCandidate> &candidates);
+std::optional<std::filesystem::path> ChoosePrefix(QWidget *parent,
+                                                  const profile::PrefixChoiceError &unclear);
 
 } // namespace furnelle

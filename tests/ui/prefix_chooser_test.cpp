@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -25,10 +26,10 @@ using furnelle::PrefixChooser;
 
 namespace {
 
-const std::vector<profile::PrefixCandidate> kTwo = {
-    {"/home/player/.local/share/bottles/bottles/Jazz", "Bottles"},
-    {"/home/player/Games/jazz2", "Lutris"},
-};
+const profile::PrefixChoiceError
+    kTwo("the game is in more than one Wine prefix",
+         {{"/home/player/.local/share/bottles/bottles/Jazz", "Bottles"},
+          {"/home/player/Games/jazz2", "Lutris"}});
 
 // Runs `step` on the modal window of this class once it is up, from inside its event loop.
 template <class Window> void WhenShown(std::function<void(Window *)> step)
@@ -106,8 +107,12 @@ private slots:
         QVERIFY(userReg.open(QIODevice::WriteOnly));
         userReg.close();
 
-        PrefixChooser chooser({}, nullptr);
+        const QString where = QStringLiteral("no Wine prefix that holds the game was found: "
+                                             "Furnelle looked in ...");
+        PrefixChooser chooser(profile::PrefixChoiceError(where.toStdString(), {}), nullptr);
         QVERIFY(FormControl<QListWidget>(chooser, QStringLiteral("Prefixes"))->isHidden());
+        // Where the search looked, for the player to read and copy.
+        QCOMPARE(FormControl<QLabel>(chooser, QStringLiteral("Details"))->text(), where);
         QString refusal;
         const auto pick = [](QFileDialog *picker, const QString &folder) {
             auto *name = picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
