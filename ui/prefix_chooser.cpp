@@ -14,13 +14,6 @@ namespace furnelle {
 
 namespace {
 
-constexpr int kPathRole = Qt::UserRole;
-
-QString PathText(const std::filesystem::path &path)
-{
-    return QDir::toNativeSeparators(QFileInfo(path).filePath());
-}
-
 } // namespace
 
 PrefixChooser::PrefixChooser(const profile::PrefixChoiceError &unclear, QWidget *parent)
@@ -30,11 +23,12 @@ PrefixChooser::PrefixChooser(const profile::PrefixChoiceError &unclear, QWidget 
     ui->setupUi(this);
     const std::vector<profile::PrefixCandidate> &candidates = unclear.Candidates();
     for (const profile::PrefixCandidate &candidate : candidates) {
-        const QString path = PathText(candidate.path);
+        const QString path = QFileInfo(candidate.path).filePath();
         auto *item = new QListWidgetItem(
             tr("%1 \u2014 %2").arg(QString::fromStdString(candidate.launcher), path), ui->Prefixes);
-        item->setData(kPathRole, path);
         item->setToolTip(path);
+        // Kept as found, byte for byte, whatever the text shows of a name.
+        paths_.push_back(candidate.path);
     }
     QPushButton *save = ui->Buttons->button(QDialogButtonBox::Save);
     if (candidates.empty()) {
@@ -67,8 +61,11 @@ PrefixChooser::~PrefixChooser() = default;
 
 void PrefixChooser::TakeTheCurrent()
 {
-    if (const QListWidgetItem *item = ui->Prefixes->currentItem())
-        Take(item->data(kPathRole).toString());
+    const int row = ui->Prefixes->currentRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= paths_.size())
+        return;
+    chosen_ = paths_[static_cast<std::size_t>(row)];
+    accept();
 }
 
 void PrefixChooser::PickFolder()
@@ -81,7 +78,8 @@ void PrefixChooser::PickFolder()
     while (picker.exec() == QDialog::Accepted && !picker.selectedFiles().isEmpty()) {
         const QString folder = picker.selectedFiles().constFirst();
         if (QFileInfo(QDir(folder).filePath(QStringLiteral("user.reg"))).isFile()) {
-            Take(folder);
+            chosen_ = QFileInfo(folder).filesystemAbsoluteFilePath();
+            accept();
             return;
         }
         QMessageBox refusal(QMessageBox::Warning, windowTitle(),
@@ -92,12 +90,6 @@ void PrefixChooser::PickFolder()
         refusal.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         refusal.exec();
     }
-}
-
-void PrefixChooser::Take(const QString &prefix)
-{
-    chosen_ = QFileInfo(QDir::fromNativeSeparators(prefix)).filesystemAbsoluteFilePath();
-    accept();
 }
 
 std::optional<std::filesystem::path> ChoosePrefix(QWidget *parent,

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Ui {
 class PrefixChooser;
@@ -31,9 +32,9 @@ public:
 private:
     void TakeTheCurrent();
     void PickFolder();
-    void Take(const QString &prefix);
 
     std::unique_ptr<Ui::PrefixChooser> ui;
+    std::vector<std::filesystem::path> paths_; // of the list's rows
     std::filesystem::path chosen_;
 };
 
