@@ -36,13 +36,13 @@ template <class Window> void WhenShown(std::function<void(Window *)> step)
 {
     QTimer::singleShot(0, [step] {
         Window *window = nullptr;
-        QTest::qWaitFor(
-            [&] {
-                window = qobject_cast<Window *>(QApplication::activeModalWidget());
-                return window != nullptr;
-            },
-            5000);
-        QVERIFY(window != nullptr);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         window = qobject_cast<Window *>(QApplication::activeModalWidget());
+                         return window != nullptr;
+                     },
+                     5000),
+                 "the window did not come up");
         // Keys go where the player's would, to the control that has the focus.
         QVERIFY(QTest::qWaitForWindowActive(window));
         step(window);
