@@ -73,8 +73,10 @@ fs::path FindPrefix()
 
 std::string PrefixArch(const fs::path &prefix)
 {
-    const std::optional<std::string> start = ReadFileStart(prefix / "system.reg", kArchWithin);
-    std::string_view text = start.value_or(std::string());
+    // Held here: value_or() returns a copy, which a view of it would outlive.
+    const std::string start =
+        ReadFileStart(prefix / "system.reg", kArchWithin).value_or(std::string());
+    std::string_view text = start;
     for (int i = 0; i < 8 && !text.empty(); ++i) {
         const std::size_t end = std::min(text.find('\n'), text.size());
         std::string_view line = text.substr(0, end);
