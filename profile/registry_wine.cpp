@@ -84,8 +84,8 @@ void SaveIntoUserReg(ValueEdit edit)
         file.syncTemporary();
         if (WineserverRunning(prefix))
             throw RegistryError("Wine is running in " + prefix.string() +
-                                "; close the game and every other Wine program there (or run "
-                                "\"wineserver -k\"), then save again");
+                                "; close the game and every other Wine program there (or run " +
+                                StopWineserverCommand(prefix) + "), then save again");
 
         if (file.swapIn() == UserRegFile::Outcome::ChangedMeanwhile) {
             if (attempt == kReadAttempts)
@@ -99,7 +99,8 @@ void SaveIntoUserReg(ValueEdit edit)
         if (WineserverRunning(prefix))
             throw RegistryError(
                 "Wine started in " + prefix.string() +
-                " just as the value was saved and may undo it; close Wine and save again");
+                " just as the value was saved and may undo it; close Wine (or run " +
+                StopWineserverCommand(prefix) + ") and save again");
         return;
     }
 }
@@ -125,6 +126,8 @@ void Registry::WriteString(std::u16string_view name, std::u16string_view value)
         FailedToSet(name, open_failure_);
     try {
         SaveIntoUserReg({key_->path, std::u16string(name), std::u16string(value)});
+    } catch (const PrefixChoiceError &unclear) {
+        FailedToSet(name, unclear);
     } catch (const std::exception &error) {
         FailedToSet(name, error.what());
     }
@@ -137,6 +140,8 @@ void Registry::WriteBinaryData(std::u16string_view name, std::span<const std::ui
     try {
         SaveIntoUserReg({key_->path, std::u16string(name),
                          std::vector<std::uint8_t>(data.begin(), data.end())});
+    } catch (const PrefixChoiceError &unclear) {
+        FailedToSet(name, unclear);
     } catch (const std::exception &error) {
         FailedToSet(name, error.what());
     }

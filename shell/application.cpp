@@ -25,6 +25,8 @@ void Application::Initialize()
 {
     qt_ = std::make_unique<QApplication>(argc_, argv_.data());
     InstallFontSubstitutes();
+    // The name players know it by, which titles its boxes and dialogs as it does the window.
+    QApplication::setApplicationDisplayName(QStringLiteral("Furnelle"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/furnelle.png")));
     // Wayland compositors find the menu entry, and so the icon, only through this name.
     QApplication::setDesktopFileName(QStringLiteral("io.github.furnelle.Furnelle"));
@@ -44,8 +46,10 @@ void Application::ShowException(const std::exception &error)
         std::fprintf(stderr, "%s\n", error.what());
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
                     QString::fromUtf8(error.what()), QMessageBox::Ok);
+    // A message names paths and commands that a player may need to copy.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }
 

@@ -40,8 +40,9 @@ public:
     // Shows the main window and dispatches input until it is closed.
     void Run();
 
-    // The standard error box: a modal message box with the error's message, titled with the
-    // application's name. Before Qt is up, the message goes to standard error instead.
+    // The standard error box: a modal message box with the error's message, which can be
+    // selected and copied, titled as the window is, "Furnelle". Before Qt is up, the message
+    // goes to standard error instead.
     static void ShowException(const std::exception &error);
 
 private:

@@ -6,6 +6,7 @@
 
 #include "fit_on_screen.h"
 #include "guarded.h"
+#include "prefix_choice.h"
 #include "save_commands.h"
 #include "system_colours.h"
 #include "window_colours.h"
@@ -81,13 +82,15 @@ TForm1::TForm1(QWidget *parent)
     }
     setStyleSheet(styleSheet() + u'\n' + systemColours);
 
+    // A save that cannot tell which prefix the game reads asks the player, and saves again.
+    using furnelle::AskingForThePrefix;
     using furnelle::Guarded;
     connect(ui->Button3, &QPushButton::clicked, this,
-            Guarded([this] { Button3Click(ui->Button3); }));
+            Guarded(AskingForThePrefix(this, [this] { Button3Click(ui->Button3); })));
     connect(ui->Button2, &QPushButton::clicked, this,
-            Guarded([this] { Button2Click(ui->Button2); }));
+            Guarded(AskingForThePrefix(this, [this] { Button2Click(ui->Button2); })));
     connect(ui->Button1, &QPushButton::clicked, this,
-            Guarded([this] { Button1Click(ui->Button1); }));
+            Guarded(AskingForThePrefix(this, [this] { Button1Click(ui->Button1); })));
     connect(ui->V2, &QToolButton::clicked, this, Guarded([this] { V2Click(ui->V2); }));
     connect(ui->V1, &QToolButton::clicked, this, Guarded([this] { V1Click(ui->V1); }));
 }

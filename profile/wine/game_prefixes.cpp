@@ -4,6 +4,7 @@
 #include "launcher_records.h"
 #include "prefix_files.h"
 #include "prefix_places.h"
+#include "shell_word.h"
 #include "steam_vdf.h"
 
 #include <sys/stat.h>
@@ -418,21 +419,6 @@ bool Newer(const GamePrefix &a, const GamePrefix &b)
     return a.path < b.path;
 }
 
-// A path as the shell takes it back, quoted only when it needs to be.
-std::string ShellWord(const std::string &text)
-{
-    const bool plain = !text.empty() && std::ranges::all_of(text, [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               std::string_view("/._-+,:@%").find(c) != std::string_view::npos;
-    });
-    if (plain)
-        return text;
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 std::string Listed(const std::vector<std::string> &items, std::string_view separator)
 {
     std::string text;
@@ -441,13 +427,28 @@ std::string Listed(const std::vector<std::string> &items, std::string_view separ
     return text;
 }
 
-// Every launcher of PrefixPlaces() once, in its order: "winetricks, Lutris, ... and PlayOnMac".
+// Whether a place's launcher runs on this system. The places of macOS say so; winetricks keeps
+// its prefixes in the same place on both systems.
+bool OfThisSystem(std::string_view launcher)
+{
+    const bool macos = launcher.ends_with("(macOS)");
+#ifdef __APPLE__
+    return macos || launcher == "winetricks";
+#else
+    return !macos;
+#endif
+}
+
+// Every launcher of PrefixPlaces() of this system once, in its order: "winetricks, Lutris, ...
+// and Steam" on Linux. The places of the other system are looked in too, but a player is not
+// told to look for launchers that do not run here.
 std::string LaunchersLookedAt()
 {
     std::vector<std::string> names;
     for (const PrefixPlace &place : PrefixPlaces()) {
         const std::string name(LauncherName(place.launcher));
-        if (name != "Wine" && std::ranges::find(names, name) == names.end())
+        if (name != "Wine" && OfThisSystem(place.launcher) &&
+            std::ranges::find(names, name) == names.end())
             names.push_back(name);
     }
     const std::string last = names.back();
@@ -487,12 +488,16 @@ fs::path FindGamePrefix(const fs::path &home)
         return search.found.front().path;
     if (search.found.size() > 1) {
         std::vector<std::string> names;
-        for (const GamePrefix &prefix : search.found)
+        std::vector<PrefixCandidate> candidates;
+        for (const GamePrefix &prefix : search.found) {
             names.push_back(prefix.path.string() + " (" +
                             std::string(LauncherName(prefix.launcher)) + ")");
-        throw RegistryError("the game is in more than one Wine prefix (newest first): " +
-                            Listed(names, ", ") + "; nothing was saved. " + how +
-                            ShellWord(search.found.front().path.string()) + " furnelle");
+            candidates.push_back({prefix.path, prefix.launcher});
+        }
+        throw PrefixChoiceError("the game is in more than one Wine prefix (newest first): " +
+                                    Listed(names, ", ") + "; nothing was saved. " + how +
+                                    ShellWord(search.found.front().path.string()) + " furnelle",
+                                std::move(candidates));
     }
     if (!search.pending.empty())
         throw RegistryError(Listed(search.pending, "; ") + ". Nothing was saved." +
@@ -504,12 +509,13 @@ fs::path FindGamePrefix(const fs::path &home)
     struct stat info {};
     if (stat(wine.c_str(), &info) == 0)
         return wine;
-    throw RegistryError("no Wine prefix that holds the game was found: Furnelle looked in " +
-                        wine.string() + " and where " + LaunchersLookedAt() +
-                        " keep prefixes and record games; nothing was saved." +
-                        Skipped(search.unreadable) +
-                        " Start Furnelle from a terminal with the game's prefix, for example: "
-                        "WINEPREFIX=/path/to/the/prefix furnelle");
+    throw PrefixChoiceError("no Wine prefix that holds the game was found: Furnelle looked in " +
+                                wine.string() + " and where " + LaunchersLookedAt() +
+                                " keep prefixes and record games; nothing was saved." +
+                                Skipped(search.unreadable) +
+                                " Start Furnelle from a terminal with the game's prefix, for "
+                                "example: WINEPREFIX=/path/to/the/prefix furnelle",
+                            {});
 }
 
 } // namespace profile::wine

@@ -28,10 +28,11 @@ struct GameSearch {
 // reached by two ways is counted once.
 GameSearch SearchGamePrefixes(const std::filesystem::path &home);
 
-// The one prefix that holds the game, or ~/.wine when none does and it exists. Throws
-// RegistryError, saving nothing, when more than one does (naming them, newest first), when a
-// launcher lists the game with a prefix not made yet, and when there is no ~/.wine (naming
-// where it looked): a save must not guess which prefix the game reads.
+// The one prefix that holds the game, or ~/.wine when none does and it exists. Throws, saving
+// nothing: PrefixChoiceError when more than one does (naming them, newest first) and when there
+// is no ~/.wine (naming where it looked), so that the player may choose; RegistryError when a
+// launcher lists the game with a prefix not made yet, which its record decides. A save must not
+// guess which prefix the game reads.
 std::filesystem::path FindGamePrefix(const std::filesystem::path &home);
 
 } // namespace profile::wine

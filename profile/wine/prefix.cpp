@@ -1,5 +1,6 @@
 #include "prefix.h"
 
+#include "chosen_prefix.h"
 #include "errno_reason.h"
 #include "errors.h"
 #include "game_prefixes.h"
@@ -46,10 +47,15 @@ std::string UserName(uid_t uid)
 Prefix FindPrefixAndOwner()
 {
     const char *variable = std::getenv("WINEPREFIX");
-    const bool named = variable && *variable;
+    // A prefix the player chose in the window came from the search of this home, or from a
+    // folder picked there: it is held to the home's owner as the search's are.
+    const bool named = !ChosenPrefix::Current() && variable && *variable;
     fs::path home;
     fs::path prefix;
-    if (named) {
+    if (const fs::path *chosen = ChosenPrefix::Current()) {
+        home = HomeDirectory();
+        prefix = *chosen;
+    } else if (named) {
         prefix = variable;
     } else {
         home = HomeDirectory();
@@ -97,8 +103,10 @@ fs::path FindPrefix()
 
 std::string PrefixArch(const fs::path &prefix)
 {
-    const std::optional<std::string> start = ReadFileStart(prefix / "system.reg", kArchWithin);
-    std::string_view text = start.value_or(std::string());
+    // Held here: value_or() returns a copy, which a view of it would outlive.
+    const std::string start =
+        ReadFileStart(prefix / "system.reg", kArchWithin).value_or(std::string());
+    std::string_view text = start;
     for (int i = 0; i < 8 && !text.empty(); ++i) {
         const std::size_t end = std::min(text.find('\n'), text.size());
         std::string_view line = text.substr(0, end);

@@ -1,6 +1,7 @@
 #include "wineserver.h"
 
 #include "regular_file.h"
+#include "shell_word.h"
 #include "unique_fd.h"
 
 #include <dirent.h>
@@ -181,6 +182,11 @@ bool WineserverRunning(const fs::path &prefix)
 {
     const std::optional<ServerDir> server = ServerDirOf(prefix);
     return server && (LockHeldIn(prefix, *server) || ServerProcessRunning(server->name, prefix));
+}
+
+std::string StopWineserverCommand(const fs::path &prefix)
+{
+    return "WINEPREFIX=" + ShellWord(prefix.string()) + " wineserver -k";
 }
 
 } // namespace profile::wine

@@ -25,4 +25,8 @@ bool WineserverRunning(const std::filesystem::path &prefix);
 // container that Docker or Podman made is taken for a system of its own, in which Wine runs too.
 std::string WhyWineIsHidden();
 
+// The command that ends the wineserver of this prefix, for a player to run in a terminal:
+// "WINEPREFIX=PREFIX wineserver -k". Without WINEPREFIX it would end the server of ~/.wine.
+std::string StopWineserverCommand(const std::filesystem::path &prefix);
+
 } // namespace profile::wine

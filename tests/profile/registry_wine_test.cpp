@@ -32,6 +32,11 @@ TEST_F(WinePrefixRegistry, RefusesWhileWineRunsAndLeavesTheFileAlone)
                              0),
                   0u)
             << error.what();
+        // Plain `wineserver -k` would end the server of ~/.wine, not this one.
+        EXPECT_NE(std::string(error.what())
+                      .find("WINEPREFIX=" + prefix.path().string() + " wineserver -k"),
+                  std::string::npos)
+            << error.what();
     }
     EXPECT_EQ(prefix.readUserReg(), original);
     prefix.stopWineserver();

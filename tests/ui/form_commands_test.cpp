@@ -212,7 +212,8 @@ private slots:
         click(button);
         QCOMPARE(boxes.seen().size(), 1);
         QCOMPARE(boxes.seen().front().text, message);
-        QCOMPARE(boxes.seen().front().title, QApplication::applicationName());
+        QCOMPARE(boxes.seen().front().title, QApplication::applicationDisplayName());
+        QCOMPARE(boxes.seen().front().copied, message);
 
         QVERIFY(form->isVisible());
         for (const auto &[box, text] : shown)

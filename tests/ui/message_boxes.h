@@ -11,6 +11,8 @@ namespace furnelle::test {
 struct SeenBox {
     QString title;
     QString text;
+    // What Shift+End and Ctrl+C put on the clipboard from the start of its text, once clicked.
+    QString copied;
 };
 
 // While it lives, finds every message box that opens, notes what it shows and presses its OK

@@ -259,8 +259,8 @@ private slots:
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Return")}));
         QVERIFY2(QTest::qWaitFor([&] { return otherWindows().isEmpty(); }, kDeadline),
                  "Return did not close the error box");
-        // The platform's default title: the program's file name.
-        QCOMPARE(boxes, QStringList(QStringLiteral("furnelle")));
+        // Titled as the window is.
+        QCOMPARE(boxes, QStringList(QStringLiteral("Furnelle")));
         QVERIFY2(unchanged, "the failed save changed user.reg");
         QCOMPARE(program.state(), QProcess::Running);
         QCOMPARE(windows->find(program.processId(), QStringLiteral("Furnelle")),

@@ -71,12 +71,10 @@ private slots:
         QVERIFY(seen.has_value());
         QCOMPARE(seen->size(), 1);
         QCOMPARE(seen->front().text, QStringLiteral("the layout cannot be loaded"));
-        // Windows gives Qt the name of the .exe, whatever the program passes as argv[0].
-#ifdef Q_OS_WIN
-        QCOMPARE(seen->front().title, QStringLiteral("start_up_test"));
-#else
-        QCOMPARE(seen->front().title, QStringLiteral("furnelle-start"));
-#endif
+        // The window's title, whatever the program's file is called.
+        QCOMPARE(seen->front().title, QStringLiteral("Furnelle"));
+        // A player can copy what it says from the keyboard.
+        QCOMPARE(seen->front().copied, QStringLiteral("the layout cannot be loaded"));
     }
 
     void foreignErrorIsReportedWithNoMessage()

@@ -244,9 +244,9 @@ class InstalledProgram:
         self.retype(text)
 
     def other_windows(self):
-        """The shown windows titled with the program's name: on Windows, Qt's default title of
-        a box, taken from the name of the .exe."""
-        return windows_named("furnelle", self.env)
+        """The shown windows other than the main one titled as it is, "Furnelle", as every box
+        of the program is."""
+        return [window for window in windows_named("Furnelle", self.env) if window != self.window]
 
     def close(self):
         """Closes the window as a player does, and waits for the program to end."""
@@ -356,7 +356,7 @@ def drive(program, read):
     color = PLAYER1 + "Color=hex:07,22,38,4e"
     saved_by(lambda: program.key("shift+Tab", "Return"), [server, color, name])
 
-    # One error box, titled with the program's name; after OK the window carries on with every
+    # One error box, titled as the window is; after OK the window carries on with every
     # box as it was.
     program.click_and_retype(BO1, "x")
     program.click(BUTTON2)
