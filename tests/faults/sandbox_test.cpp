@@ -86,7 +86,7 @@ const Case kCases[] = {
      "Furnelle cannot see the system's processes (/proc is not there)" + kCannotTell},
     {"sharing the system's processes and /tmp, the game running", Setup::Sharing, true,
      "Wine is running in {prefix}; close the game and every other Wine program there (or run "
-     "\"wineserver -k\"), then save again"},
+     "WINEPREFIX={prefix} wineserver -k), then save again"},
     {"sharing the system's processes and /tmp", Setup::Sharing, false},
 };
 
@@ -118,7 +118,8 @@ TEST(Sandbox, HidingWineRefusesAndSeeingItSaves)
         } else {
             EXPECT_EQ(status, 1);
             std::string expected = one.refusal;
-            expected.replace(expected.find("{prefix}"), 8, prefix.path().string());
+            for (std::size_t at; (at = expected.find("{prefix}")) != std::string::npos;)
+                expected.replace(at, 8, prefix.path().string());
             EXPECT_EQ(output, "Failed to set data for 'NetServerName': " + expected);
             EXPECT_FALSE(saved) << "the value was written while Wine could not be seen";
         }
