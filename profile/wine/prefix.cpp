@@ -71,7 +71,8 @@ fs::path FindPrefix()
 std::string PrefixArch(const fs::path &prefix)
 {
     const std::optional<std::string> start = ReadFileStart(prefix / "system.reg", kArchWithin);
-    std::string_view text = start.value_or(std::string());
+    // A view of `start` itself: one of value_or()'s copy would outlive the copy.
+    std::string_view text = start ? std::string_view(*start) : std::string_view();
     for (int i = 0; i < 8 && !text.empty(); ++i) {
         const std::size_t end = std::min(text.find('\n'), text.size());
         std::string_view line = text.substr(0, end);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -73,6 +74,18 @@ std::string LargeFile(const std::string &base)
                         30 << 20);
 }
 
+// While it lives, the saves started get glibc's allocator filling every block it hands out and
+// every block it takes back (MALLOC_PERTURB_): a save that reads freed memory then reads filler
+// and goes wrong here, where it would otherwise find the old bytes still there and pass. Only the
+// save gets it, not the Wine that looks at the file.
+class FreedMemoryFilled {
+public:
+    FreedMemoryFilled() { setenv("MALLOC_PERTURB_", "165", 1); }
+    ~FreedMemoryFilled() { unsetenv("MALLOC_PERTURB_"); }
+    FreedMemoryFilled(const FreedMemoryFilled &) = delete;
+    FreedMemoryFilled &operator=(const FreedMemoryFilled &) = delete;
+};
+
 struct Case {
     std::string name;
     std::string text;
@@ -92,7 +105,11 @@ void CheckOne(const Case &c)
     WriteFile(prefix.userReg(), c.text);
 
     std::string message;
-    const int status = RunSaveOnce({"name", "0", kName}, &message);
+    int status = 0;
+    {
+        const FreedMemoryFilled filled;
+        status = RunSaveOnce({"name", "0", kName}, &message);
+    }
     if (!c.refusal.empty()) {
         EXPECT_EQ(status, 1) << c.name << " was edited";
         const std::string start =
