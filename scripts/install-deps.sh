@@ -37,6 +37,8 @@ test_packages=(
     xvfb xauth xdotool x11-utils imagemagick libx11-dev
     desktop-file-utils appstream lintian
     clang libclang-rt-14-dev util-linux strace python3
+    clang-format # scripts/check-format.sh; clang and its sanitizer runtimes serve the clang, asan,
+                 # tsan and fuzz presets
     btrfs-progs # mkfs.btrfs: the fault test of a full copy-on-write disk
 )
 bench_packages=(
