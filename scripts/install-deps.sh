@@ -40,6 +40,8 @@ test_packages=(
     xvfb xauth xdotool x11-utils imagemagick libx11-dev
     desktop-file-utils appstream appstream-compose libxml2-utils lintian
     clang libclang-rt-14-dev util-linux strace python3
+    clang-format # scripts/check-format.sh; clang and its sanitizer runtimes serve the clang, asan,
+                 # tsan and fuzz presets
     btrfs-progs # mkfs.btrfs: the fault test of a full copy-on-write disk
     bindfs # that disk reached through a stacking FUSE file system
     bubblewrap # the save run in a sandbox with processes and a /tmp of its own

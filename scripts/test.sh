@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need (and builds Qt for Windows once), builds everything with warnings
 # as errors (for Linux, and for Windows with MinGW-w64), and runs every test, the Windows ones
-# under Wine.
+# under Wine; then checks the layout of the C++ files, builds everything with clang, and runs the
+# store's tests and the fault suite again under AddressSanitizer with UBSan and ThreadSanitizer
+# (docs/testing.md says what each stage costs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,3 +24,20 @@ ctest --preset windows
 cmake --preset ci -DFURNELLE_WINDOWS_SAVER="$PWD/build/mingw/tests/profile/save_same_inputs.exe"
 cmake --build --preset ci
 ctest --preset ci
+
+# Every C++ file laid out as .clang-format says.
+scripts/check-format.sh
+
+# Everything, the window too, with clang and warnings as errors: clang sees faults g++ does not,
+# such as a view of a temporary that dies before it (-Wdangling-gsl).
+cmake --preset clang
+cmake --build --preset clang
+
+# The store's tests and the fault suite with the store and the tests built with a sanitizer:
+# memory and undefined behaviour, then data races between the threads of the check in pieces.
+cmake --preset asan
+cmake --build --preset asan
+ctest --preset asan
+cmake --preset tsan
+cmake --build --preset tsan
+ctest --preset tsan

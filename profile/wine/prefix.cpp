@@ -103,10 +103,9 @@ fs::path FindPrefix()
 
 std::string PrefixArch(const fs::path &prefix)
 {
-    // Held here: value_or() returns a copy, which a view of it would outlive.
-    const std::string start =
-        ReadFileStart(prefix / "system.reg", kArchWithin).value_or(std::string());
-    std::string_view text = start;
+    const std::optional<std::string> start = ReadFileStart(prefix / "system.reg", kArchWithin);
+    // A view of `start` itself: one of value_or()'s copy would outlive the copy.
+    std::string_view text = start ? std::string_view(*start) : std::string_view();
     for (int i = 0; i < 8 && !text.empty(); ++i) {
         const std::size_t end = std::min(text.find('\n'), text.size());
         std::string_view line = text.substr(0, end);

@@ -27,16 +27,36 @@ constexpr bool IsHexDigit(char c)
     return IsHexDigit(static_cast<char16_t>(static_cast<unsigned char>(c)));
 }
 
-// Whether `text` is one or more ASCII decimal digits, as a key's seconds are written.
-constexpr bool IsDecimal(std::string_view text)
+// The white space wineserver's loader skips before a line's first character and before a key's
+// seconds: C's isspace() in the "C" locale, but for the newline that ends every line.
+constexpr bool IsBlank(char c)
 {
-    if (text.empty())
-        return false;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Whether a line holds nothing but such white space, which the loader skips as an empty line.
+constexpr bool IsBlankLine(std::string_view line)
+{
+    for (const char c : line) {
+        if (!IsBlank(c))
             return false;
     }
     return true;
+}
+
+// How much of `rest`, the text after a section header's closing ']', the key's seconds take:
+// white space and the decimal number after it, as the loader reads them (sscanf " %u"). The
+// loader then ignores the rest of the line, which some files fill with a second number
+// ("] 1552219393 4654830"); a rest that goes on after white space is taken, and left as it is.
+// npos for one that goes on otherwise ("] soon", "] 12b"), which no Wine writes.
+constexpr std::size_t KeyTimeLength(std::string_view rest)
+{
+    std::size_t i = 0;
+    while (i < rest.size() && IsBlank(rest[i]))
+        ++i;
+    while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9')
+        ++i;
+    return i == rest.size() || IsBlank(rest[i]) ? i : std::string_view::npos;
 }
 
 // Reads escaped text starting at line[pos] up to the first unescaped `close`, decoding it into

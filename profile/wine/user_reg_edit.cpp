@@ -29,6 +29,7 @@ struct Range {
 struct Section {
     Range header;                   // the "[path] seconds" line, without its line ending
     std::size_t path_end = npos;    // just past the closing ']'
+    std::size_t seconds_end = npos; // past the seconds, where what Wine ignores begins
     Range time;                     // the "#time=" line, without its line ending
     std::size_t content_end = npos; // past the last line that belongs to it, line ending included
 };
@@ -186,9 +187,8 @@ void Scanner::readSectionHeader()
     const std::size_t close = EndOfEscaped(line_, 1, ']');
     if (close == npos)
         fail("a key name without its closing ']'");
-    std::string_view rest = line_.substr(close);
-    rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-    if (!rest.empty() && !IsDecimal(rest))
+    const std::size_t time_length = KeyTimeLength(line_.substr(close));
+    if (time_length == npos)
         fail("a malformed key time");
     in_section_ = true;
     in_target_ = false;
@@ -209,6 +209,7 @@ void Scanner::readSectionHeader()
         Section section;
         section.header = {line_begin_, line_begin_ + line_.size()};
         section.path_end = line_begin_ + close;
+        section.seconds_end = section.path_end + time_length;
         section.content_end = line_end_;
         sections_.push_back(section);
     }
@@ -402,7 +403,8 @@ void Scanner::scan()
             readValue();
             break;
         default:
-            fail("an unrecognised line");
+            if (!IsBlankLine(line_))
+                fail("an unrecognised line");
         }
     }
 }
@@ -426,7 +428,7 @@ std::vector<TextEdit> Scanner::plan() const
     std::vector<TextEdit> edits;
 
     const auto touch = [&](const Section &section) {
-        edits.push_back({section.path_end, section.header.end, " " + seconds()});
+        edits.push_back({section.path_end, section.seconds_end, " " + seconds()});
         if (section.time.begin != npos)
             edits.push_back({section.time.begin, section.time.end, time_text});
         else

@@ -2,11 +2,15 @@
 // nothing else that Wine can see, or refuses with a clear message and leaves every byte.
 #include "fault_support.h"
 #include "scratch_prefix.h"
+#include "wine/reg_text.h"
+#include "wine/user_reg_edit.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <tuple>
 
 namespace furnelle::faults {
 namespace {
@@ -27,6 +31,7 @@ std::vector<Expectation> Expectations()
 {
     return {
         {"bare_sections.reg", ""},
+        {"blank_lines.reg", ""},
         {"comments.reg", ""},
         {"crlf.reg", ""},
         {"empty_key.reg", ""},
@@ -47,6 +52,7 @@ std::vector<Expectation> Expectations()
         {"wine_large.reg", ""},
         {"wine_many_types.reg", ""},
         {"key_separators.reg", ""},
+        {"key_second_number.reg", ""},
         {"bom.reg", "line 1: not a Wine registry file"},
         {"version_1.reg", "line 1: not a Wine registry file"},
         {"regedit_file.reg", "line 1: not a Wine registry file"},
@@ -73,6 +79,18 @@ std::string LargeFile(const std::string &base)
                         30 << 20);
 }
 
+// While it lives, the saves started get glibc's allocator filling every block it hands out and
+// every block it takes back (MALLOC_PERTURB_): a save that reads freed memory then reads filler
+// and goes wrong here, where it would otherwise find the old bytes still there and pass. Only the
+// save gets it, not the Wine that looks at the file.
+class FreedMemoryFilled {
+public:
+    FreedMemoryFilled() { setenv("MALLOC_PERTURB_", "165", 1); }
+    ~FreedMemoryFilled() { unsetenv("MALLOC_PERTURB_"); }
+    FreedMemoryFilled(const FreedMemoryFilled &) = delete;
+    FreedMemoryFilled &operator=(const FreedMemoryFilled &) = delete;
+};
+
 struct Case {
     std::string name;
     std::string text;
@@ -92,7 +110,11 @@ void CheckOne(const Case &c)
     WriteFile(prefix.userReg(), c.text);
 
     std::string message;
-    const int status = RunSaveOnce({"name", "0", kName}, &message);
+    int status = 0;
+    {
+        const FreedMemoryFilled filled;
+        status = RunSaveOnce({"name", "0", kName}, &message);
+    }
     if (!c.refusal.empty()) {
         EXPECT_EQ(status, 1) << c.name << " was edited";
         const std::string start =
@@ -141,6 +163,35 @@ TEST(CorpusFiles, EveryFileHasAnExpectation)
     EXPECT_EQ(files, expected);
     std::cout << "[ figures  ] " << files.size() << " files in the corpus, and 1 of " << (30 << 20)
               << " bytes made by the test\n";
+}
+
+// What Wine's loader skips is kept byte for byte: what follows a key's seconds, the edited key's
+// too, where only the seconds change, and lines of white space alone.
+TEST(CorpusBytes, WhatWineSkipsIsKept)
+{
+    const std::uint64_t filetime = 0x1dd91c920660c56;
+    const std::string seconds = std::to_string((filetime - profile::wine::kTicks1601To1970) /
+                                               profile::wine::kTicksPerSecond);
+    const std::string time = "#time=" + profile::wine::FileTimeHex(filetime);
+    const std::string player = "Player0] ";
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"key_second_number.reg", player + "1552219393 4654830\n\"Color\"=hex:01,02,03,04\n",
+         player + seconds + " 4654830\n" + time +
+             "\n\"Color\"=hex:01,02,03,04\n\"Name\"=\"Jazz\"\n"},
+        {"blank_lines.reg", player + "1700000000\n#time=1da1b2c3d4e5f60\n\"Name\"=\"old\"\n",
+         player + seconds + "\n" + time + "\n\"Name\"=\"Jazz\"\n"},
+    };
+    for (const auto &[file, before, after] : cases) {
+        std::string expected = test::ReadFile(kCorpus / file);
+        const std::size_t at = expected.find(before);
+        ASSERT_NE(at, std::string::npos) << file;
+        const std::string text = expected;
+        expected.replace(at, before.size(), after);
+        EXPECT_EQ(
+            profile::wine::WithValueSet(text, {kPlayer0, u"Name", u"Jazz", filetime}, "win64"),
+            expected)
+            << file;
+    }
 }
 
 TEST(CorpusLarge, ThirtyMegabytesWithTheKeyRepeated)

@@ -151,6 +151,33 @@ TEST(CorpusScan, SameAsThePlainScanOnBinaryDataOfEveryLengthAndFault)
     }
 }
 
+// What wineserver's loader skips: lines of white space alone, and whatever follows a key's seconds
+// after white space; and what it would read otherwise, which both scans refuse alike. Each is
+// placed in the edited key, beside it and as the file's last line.
+TEST(CorpusScan, SameAsThePlainScanOnBlankLinesAndKeyTimes)
+{
+    const std::string head = "WINE REGISTRY Version 2\n#arch=win64\n\n";
+    const std::string player =
+        "[Software\\\\Epic MegaGames\\\\Jazz Jackrabbit 2 Special Edition\\\\1.24\\\\Player0]";
+    const std::string other = "[Software\\\\Other]";
+    for (const std::string &tail : std::vector<std::string>{
+             "", " ", "\t", "1700000000", " 1700000000", "\t1700000000", " 1700000000 ",
+             " 1552219393 4654830", "\v1552219393\f4654830\r", "  1 2 3", " 12 b", " soon", " 12b",
+             " +5", " -5", "]", " 1\xa0", std::string(" 1\0 2", 5)}) {
+        ExpectSameScan("seconds \"" + tail + "\"",
+                       head + player + tail + "\n#time=1da1b2c3d4e5f60\n\"Name\"=\"a\"\n\n" +
+                           other + tail + "\n\"v\"=\"1\"\n");
+        ExpectSameScan("seconds \"" + tail + "\" without #time",
+                       head + other + tail + "\n\n" + player + tail + "\n\"Color\"=hex:01\n");
+    }
+    for (const std::string &line : std::vector<std::string>{
+             " ", "\t", "\r", " \t\v\f\r", "\r\r", " x", " ;", " [A]", "\x01", "\xa0", "\x85"}) {
+        ExpectSameScan("line \"" + line + "\"", head + line + "\n" + player + " 1\n" + line +
+                                                    "\n\"Name\"=\"a\"\n" + line + "\n" + other +
+                                                    "\n" + line);
+    }
+}
+
 // Texts shorter and longer than the 16 bytes looked at together and the 64 looked at inline, the
 // byte sought at every place and nowhere, searched from every place.
 TEST(CorpusScan, FindByteFindsWhatFindFinds)

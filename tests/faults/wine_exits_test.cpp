@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,7 +76,13 @@ TEST(WineExits, ItsLastSaveDuringASaveIsKept)
         const fs::path output = prefix.path() / "save.log";
         const std::string hold =
             "delay_enter=" + std::to_string(std::chrono::microseconds(kHold).count()) + ":when=1";
-        std::vector<std::string> argv = {"strace", "-f", "-qq", "-o", trace.string()};
+        // Built with AddressSanitizer, the save would stop at the start of its leak check, which
+        // cannot run under ptrace; its other checks still run.
+        const char *asan = std::getenv("ASAN_OPTIONS");
+        const std::string without_leak_check =
+            "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
+        std::vector<std::string> argv = {"env", without_leak_check};
+        argv.insert(argv.end(), {"strace", "-f", "-qq", "-o", trace.string()});
         for (std::string arg : moment.trace) {
             if (arg == "{user.reg}")
                 arg = prefix.userReg().string();

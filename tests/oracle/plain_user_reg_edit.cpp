@@ -16,7 +16,6 @@ using profile::wine::AppendEscaped;
 using profile::wine::AppendHexData;
 using profile::wine::FileTimeHex;
 using profile::wine::FormatError;
-using profile::wine::IsDecimal;
 using profile::wine::KeyPlace;
 using profile::wine::NamesEqual;
 using profile::wine::PlaceOfKey;
@@ -29,6 +28,8 @@ constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
 constexpr std::size_t npos = std::string_view::npos;
 constexpr std::uint64_t kTicksPerSecond = 10'000'000;
 constexpr std::uint64_t kTicks1601To1970 = 116'444'736'000'000'000;
+// What wineserver's loader skips as white space (isspace), a line's newline being gone.
+constexpr std::string_view kBlanks = " \t\v\f\r";
 
 struct Range {
     std::size_t begin = npos;
@@ -39,6 +40,7 @@ struct Range {
 struct Section {
     Range header;                   // the "[path] seconds" line, without its line ending
     std::size_t path_end = npos;    // just past the closing ']'
+    std::size_t seconds_end = npos; // past the seconds, where what Wine ignores begins
     Range time;                     // the "#time=" line, without its line ending
     std::size_t content_end = npos; // past the last line that belongs to it, line ending included
 };
@@ -173,9 +175,12 @@ void Scanner::ReadSectionHeader()
     const std::size_t close = PlainParseEscaped(line_, 1, ']', &scratch_, &strict);
     if (close == npos)
         Fail("a key name without its closing ']'");
-    std::string_view rest = line_.substr(close);
-    rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-    if (!rest.empty() && !IsDecimal(rest))
+    // The loader reads the seconds with sscanf(" %u") and ignores what follows them; that is
+    // taken when white space comes first, as in "] 1552219393 4654830".
+    const std::string_view rest = line_.substr(close);
+    const std::size_t digits = std::min(rest.find_first_not_of(kBlanks), rest.size());
+    const std::size_t after = std::min(rest.find_first_not_of("0123456789", digits), rest.size());
+    if (after < rest.size() && kBlanks.find(rest[after]) == npos)
         Fail("a malformed key time");
     in_section_ = true;
     const KeyPlace place = PlaceOfKey(scratch_, edit_.key);
@@ -190,6 +195,7 @@ void Scanner::ReadSectionHeader()
         Section section;
         section.header = {line_begin_, line_begin_ + line_.size()};
         section.path_end = line_begin_ + close;
+        section.seconds_end = section.path_end + after;
         section.content_end = line_end_;
         sections_.push_back(section);
     }
@@ -333,7 +339,8 @@ void Scanner::Scan()
         eol_ = "\r\n";
 
     while (NextLine()) {
-        if (line_.empty() || line_.front() == ';')
+        // The loader skips a line of white space alone as it skips an empty one.
+        if (line_.find_first_not_of(kBlanks) == npos || line_.front() == ';')
             continue;
         switch (line_.front()) {
         case '[':
@@ -360,7 +367,7 @@ std::vector<TextEdit> Scanner::Plan() const
     std::vector<TextEdit> edits;
 
     const auto touch = [&](const Section &section) {
-        edits.push_back({section.path_end, section.header.end, " " + Seconds()});
+        edits.push_back({section.path_end, section.seconds_end, " " + Seconds()});
         if (section.time.begin != npos)
             edits.push_back({section.time.begin, section.time.end, time_text});
         else

@@ -91,6 +91,18 @@ FILES = {
     + section(P0.replace('\\\\1.24', '\\\\\\\\1.24'), '"Name"="run"')
     + section(P0 + '\\\\', '"Color"=hex:01,02,03,04'),
 
+    # Key lines with a second number after the seconds, as some files Wine wrote in 2018 to 2020
+    # have them, and seconds after tabs: Wine's loader reads the first number and skips the rest. The
+    # edited key has one too, and no "#time=", so that the save changes its seconds and adds one.
+    'key_second_number': HEAD + section('AppEvents\\\\Schemes', '@=".Default"', seconds='1552219393 4654830')
+    + section(P0, '"Color"=hex:01,02,03,04', seconds='1552219393 4654830', time=None)
+    + section('Software\\\\Tabbed', '"v"="1"', seconds='\t1552219393\t\t4654830 ') + NEIGHBOURS,
+    # Lines of white space alone, which Wine's loader skips as empty lines: a space, tabs, a CR
+    # before the line's CRLF, a form feed and a vertical tab; in the edited key, after wrapped
+    # binary data, between keys and as the last line, without a line ending.
+    'blank_lines': HEAD + ' \n' + section(P0, '"Name"="old"', ' ', '\t \t', '"Blob"=hex:01,02,\\',
+                                          '  03,04', '\r\r', '\f\v') + ' \n' + NEIGHBOURS + '\t',
+
     # The edited key with a time but no value yet, as Wine saves an empty key, and keys after it.
     'empty_key': HEAD + section(P0) + NEIGHBOURS,
     'empty_key_crlf': (HEAD + section(P0) + NEIGHBOURS).replace('\n', '\r\n'),
