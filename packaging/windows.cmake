@@ -59,22 +59,15 @@ set(CPACK_GENERATOR NSIS ZIP)
 set(CPACK_SYSTEM_NAME windows-x64)
 set(CPACK_PACKAGE_FILE_NAME furnelle-${PROJECT_VERSION}-windows-x64)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/windows-cpack.cmake)
-set(CPACK_PACKAGE_INSTALL_DIRECTORY Furnelle)
-set(CPACK_PACKAGE_EXECUTABLES furnelle Furnelle)
-# The Start-menu entry points into this folder, which CPack takes to be bin unless told.
-set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 # The zip opens into one folder named after it.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 
-set(CPACK_NSIS_PACKAGE_NAME Furnelle)
-set(CPACK_NSIS_DISPLAY_NAME Furnelle)
-set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-set(CPACK_NSIS_INSTALLED_ICON_NAME furnelle.exe)
+# The installer is a script of our own, packaging/windows/furnelle.nsi: CPack's NSIS template
+# can only install for everyone, as administrator. CPack's NSIS generator takes the template of
+# that name that it finds first, ours, which includes the script with what CPack knows, and runs
+# makensis on it; installer-files.cmake lists the files once cpack has installed them.
+set(CPACK_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR}/windows)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer-files.cmake)
+set(CPACK_FURNELLE_NSIS_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/windows/furnelle.nsi)
 set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/ui/pictures/furnelle.ico)
-set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/ui/pictures/furnelle.ico)
 set(CPACK_NSIS_URL_INFO_ABOUT ${CPACK_PACKAGE_HOMEPAGE_URL})
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
-# "Run Furnelle" on the installer's last page; the installer's own settings that hold NSIS code
-# are in windows-cpack.cmake.
-set(CPACK_NSIS_MUI_FINISHPAGE_RUN furnelle.exe)

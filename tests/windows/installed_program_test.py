@@ -5,7 +5,10 @@ from its Start-menu entry, its window is read from the screen and driven with th
 mouse and keyboard (XTest, through xdotool), each save is read back with Wine's reg.exe, the
 program is started on screens too small for its stored place, the silent uninstall takes the
 program's files and leaves the saved values, and the installer clicked through page by page
-starts the program from its last page.
+starts the program from its last page. Then the installer runs again over what is installed, for
+everyone and for the user alone, into other folders and as an older version, and each time one
+install is left, with its folder, its Start-menu folder and its entry in Apps and features, and
+nothing of the one before; the last is removed by its entry's QuietUninstallString.
 
     installed_program_test.py BUILD_DIR SOURCE_DIR    (on an X display of its own: DISPLAY)
 """
@@ -14,9 +17,11 @@ import collections
 import os
 import pathlib
 import re
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import zipfile
 
@@ -27,7 +32,13 @@ PLAYER1 = "Jazz Jackrabbit 2 Special Edition\\1.24\\Player1\\"
 INSTALL_DIR = r"C:\Program Files\Furnelle"
 PROGRAM = INSTALL_DIR + r"\furnelle.exe"
 MENU_ENTRY = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Furnelle\Furnelle.lnk"
-UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Furnelle"
+UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Furnelle"
+# Where the installers that CPack made kept their folder; no install leaves it behind.
+OLD_VENDOR_KEY = r"Software\The Furnelle developers"
+VERSION = "1.0.0"
+# An installer of the same files that calls itself older, made by CPack with another version.
+OLDER_VERSION = "0.9.0"
+GAMES_DIR = r"C:\Games\Furnelle"
 
 
 def middle(panel, place, size):
@@ -200,6 +211,172 @@ def make_packages(build):
     print(f"Packages: {setups[0].name} ({setups[0].stat().st_size} bytes), "
           f"{zips[0].name} ({zips[0].stat().st_size} bytes)")
     return setups[0], zips[0]
+
+
+def start_older_setup(build, out):
+    """CPack making, in the background, the installer as another version would be numbered."""
+    return subprocess.Popen(["cpack", "--config", str(build / "CPackConfig.cmake"), "-G", "NSIS",
+                             "-R", OLDER_VERSION, "-B", str(out)], stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True)
+
+
+def older_setup(making, out):
+    output, _ = making.communicate(timeout=600)
+    setups = list(out.glob("furnelle-*-windows-x64-setup.exe"))
+    check(making.returncode == 0 and len(setups) == 1, f"cpack -R {OLDER_VERSION} failed:\n{output}")
+    shown = version_strings(setups[0])
+    check(shown.get("ProductVersion") == OLDER_VERSION, f"the older installer says {shown}")
+    return setups[0]
+
+
+InstallMode = collections.namedtuple("InstallMode", "name hive menu folder")
+
+
+def install_modes(prefix):
+    """Where an install for everyone and one for the user alone go, and where they are listed."""
+    user = next(path.name for path in (prefix / "drive_c/users").iterdir() if path.name != "Public")
+    profile = rf"C:\users\{user}\AppData"
+    everyone = InstallMode("for everyone", "HKLM",
+                           r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Furnelle",
+                           INSTALL_DIR)
+    me = InstallMode("for me", "HKCU",
+                     profile + r"\Roaming\Microsoft\Windows\Start Menu\Programs\Furnelle",
+                     profile + r"\Local\Programs\Furnelle")
+    return everyone, me
+
+
+def unix_path(prefix, path):
+    """Where the path C:\\... of the prefix's Windows is on this machine."""
+    check(path[:3].upper() == "C:\\", f"{path} is not on C:")
+    return prefix / "drive_c" / path[3:].replace("\\", "/")
+
+
+def registry_values(env, key):
+    """KEY's values by name, each as (type, data) as Wine's reg.exe shows them; None when the key
+    does not exist."""
+    # Into a file: a wineserver that reg.exe starts would hold a pipe open, for seconds after.
+    with tempfile.TemporaryFile() as out:
+        listed = subprocess.run(["wine", "reg", "query", key], env=env, stdout=out,
+                                stderr=subprocess.DEVNULL, timeout=DEADLINE)
+        out.seek(0)
+        shown = out.read().decode(errors="replace")
+    if listed.returncode != 0:
+        return None
+    values = {}
+    for line in shown.splitlines():
+        value = re.match(r"^    (.+?)    (REG_\w+)    (.*)$", line.rstrip("\r"))
+        if value:
+            values[value.group(1)] = (value.group(2), value.group(3))
+    return values
+
+
+def check_installed(env, prefix, zipped, mode, folder, version=VERSION):
+    """One install, MODE's, in FOLDER: exactly the zip's files and the uninstaller, a Start-menu
+    folder with its two shortcuts into FOLDER, the entry in Apps and features as Windows documents
+    it, and nothing of the other mode or of the installers that CPack made."""
+    installed = unix_path(prefix, folder)
+    check(installed.is_dir() and files_under(installed) == sorted(zipped + ["Uninstall.exe"]),
+          f"{mode.name} in {folder}: installed {installed.is_dir() and files_under(installed)}")
+    menu = unix_path(prefix, mode.menu)
+    shortcuts = sorted(path.name for path in menu.iterdir()) if menu.is_dir() else []
+    check(shortcuts == ["Furnelle.lnk", "Uninstall.lnk"], f"{mode.name}: {menu} holds {shortcuts}")
+    for name, target in [("Furnelle.lnk", "furnelle.exe"), ("Uninstall.lnk", "Uninstall.exe")]:
+        check(f"{folder}\\{target}".lower().encode() in (menu / name).read_bytes().lower(),
+              f"{mode.name}: {name} does not point into {folder}")
+
+    entry = registry_values(env, f"{mode.hive}\\{UNINSTALL_KEY}")
+    check(entry is not None, f"{mode.name} in {folder}: not listed under {mode.hive}")
+    uninstaller = f'"{folder}\\Uninstall.exe"'
+    expected = {
+        "DisplayName": ("REG_SZ", "Furnelle"),
+        "DisplayVersion": ("REG_SZ", version),
+        "Publisher": ("REG_SZ", "The Furnelle developers"),
+        "DisplayIcon": ("REG_SZ", folder + r"\furnelle.exe"),
+        "UninstallString": ("REG_SZ", uninstaller),
+        "QuietUninstallString": ("REG_SZ", uninstaller + " /S"),
+        "InstallLocation": ("REG_SZ", folder),
+        "NoModify": ("REG_DWORD", "0x1"),
+        "NoRepair": ("REG_DWORD", "0x1"),
+        "URLInfoAbout": ("REG_SZ", "https://furnelle.github.io/"),
+    }
+    shown = {name: entry.get(name) for name in expected}
+    check(shown == expected, f"{mode.name}: the entry has {shown}, expected {expected}")
+    # The size that Apps and features shows, in KiB: what the installer put there.
+    size = entry.get("EstimatedSize", ("", ""))
+    total = sum(path.stat().st_size for path in installed.rglob("*") if path.is_file())
+    check(size[0] == "REG_DWORD" and
+          abs(int(size[1], 16) - total / 1024) <= len(files_under(installed)),
+          f"EstimatedSize {size} for {total} bytes")
+
+    other = "HKCU" if mode.hive == "HKLM" else "HKLM"
+    check(registry_values(env, f"{other}\\{UNINSTALL_KEY}") is None,
+          f"{mode.name}: an entry is left under {other}")
+    check_no_vendor_key(env)
+    for menu_folder in install_modes(prefix):
+        if menu_folder.menu != mode.menu:
+            check(not unix_path(prefix, menu_folder.menu).exists(),
+                  f"{mode.name}: {menu_folder.menu} is left")
+
+
+def check_no_vendor_key(env):
+    for hive in ("HKLM", "HKCU"):
+        check(registry_values(env, f"{hive}\\{OLD_VENDOR_KEY}") is None,
+              f"{hive}\\{OLD_VENDOR_KEY} is there")
+
+
+def check_reinstalls(setup, older, env, prefix, zipped):
+    """The installer run silently over the install for everyone in Program Files, as a player
+    and a package manager run it: an upgrade stays where the install is, an install elsewhere or
+    in the other mode replaces it, and an older version installs over a newer one."""
+    everyone, me = install_modes(prefix)
+    steps = [
+        # What, the installer, its arguments after /S, and the install it leaves.
+        ("into another folder", setup, ["/D=" + GAMES_DIR], everyone, GAMES_DIR, VERSION),
+        ("again, as a package manager upgrades", setup, [], everyone, GAMES_DIR, VERSION),
+        ("an older version over it", older, [], everyone, GAMES_DIR, OLDER_VERSION),
+        ("this version over the older", setup, [], everyone, GAMES_DIR, VERSION),
+        ("for me, over the install for everyone", setup, ["/CurrentUser"], me, me.folder, VERSION),
+        ("again: for me, as installed", setup, [], me, me.folder, VERSION),
+        ("an older version for me, in another folder", older, ["/D=" + GAMES_DIR], me, GAMES_DIR,
+         OLDER_VERSION),
+        ("for everyone, over the install for me", setup, ["/AllUsers"], everyone, INSTALL_DIR,
+         VERSION),
+    ]
+    before = INSTALL_DIR
+    for what, installer, arguments, mode, folder, version in steps:
+        started = time.monotonic()
+        run("wine", str(installer), "/S", *arguments, env=env)
+        run("wineserver", "-w", env=env)
+        try:
+            check_installed(env, prefix, zipped, mode, folder, version)
+            check(before == folder or not unix_path(prefix, before).exists(),
+                  f"{before} is left")
+        except Failure as failure:
+            raise Failure(f"{installer.name} /S {' '.join(arguments)} ({what}): {failure}")
+        print(f"Installed {what}: {mode.name} in {folder}, {time.monotonic() - started:.1f} s")
+        before = folder
+
+    # An uninstaller in a folder that no longer holds the install leaves that install alone.
+    stale = unix_path(prefix, r"C:\Stale")
+    stale.mkdir()
+    (stale / "Uninstall.exe").write_bytes((unix_path(prefix, INSTALL_DIR) / "Uninstall.exe").read_bytes())
+    run("wine", r"C:\Stale\Uninstall.exe", "/S", env=env)
+    wait_for(lambda: not stale.exists(), "the copied uninstaller to remove its folder")
+    run("wineserver", "-w", env=env)
+    try:
+        check_installed(env, prefix, zipped, everyone, INSTALL_DIR)
+    except Failure as failure:
+        raise Failure(f"after an uninstaller copied elsewhere ran: {failure}")
+
+
+def check_removed(env, prefix):
+    """Nothing of any install left: folders, Start-menu folders, entries."""
+    for mode in install_modes(prefix):
+        for path in (mode.folder, mode.menu, GAMES_DIR):
+            check(not unix_path(prefix, path).exists(), f"{path} is still there")
+        check(registry_values(env, f"{mode.hive}\\{UNINSTALL_KEY}") is None,
+              f"still listed under {mode.hive}")
+    check_no_vendor_key(env)
 
 
 def running(command_line, prefix):
@@ -601,11 +778,11 @@ def check_contrast_themes(env, log, scratch):
         run("wineserver", "-w", env=env)
 
 
-def check_installer_pages(setup, env, log):
+def check_installer_pages(setup, env, log, program=PROGRAM, *arguments):
     """The installer as a player clicks through it: Enter on each page takes its default button
-    (Next, I Agree, Install, and Finish with "Run Furnelle" ticked), and the last starts the
-    installed program."""
-    installer = subprocess.Popen(["wine", str(setup)], env=env, stdout=log,
+    (Next, I Agree, Next with the mode ARGUMENTS chose, Next, Install, and Finish with "Run
+    Furnelle" ticked), and the last starts the installed PROGRAM."""
+    installer = subprocess.Popen(["wine", str(setup), *arguments], env=env, stdout=log,
                                  stderr=subprocess.STDOUT)
     try:
         def program_started():
@@ -621,10 +798,11 @@ def check_installer_pages(setup, env, log):
             return False
 
         wait_for(program_started, "the installer's last page to start the program", 90)
-        check(running(PROGRAM, env["WINEPREFIX"]), f"the installer started no {PROGRAM}")
+        check(running(program, env["WINEPREFIX"]), f"the installer started no {program}")
         check(installer.wait(DEADLINE) == 0, "the installer failed")
         xdo("windowfocus", "--sync", windows_named("Furnelle", env)[0], "key", "alt+F4", env=env)
-        wait_for(lambda: not running(PROGRAM, env["WINEPREFIX"]), "the program to end on Alt+F4")
+        wait_for(lambda: not running(program, env["WINEPREFIX"]), "the program to end on Alt+F4")
+        run("wineserver", "-w", env=env)
     finally:
         if installer.poll() is None:
             installer.kill()
@@ -643,6 +821,8 @@ def main():
         run("cmake", f"-DPREFIX={prefix}", f"-DACTION={action}", "-DWINE_FONTS=ON", "-P",
             str(source / "cmake/WinePrefix.cmake"))
 
+    older_out = scratch / "older-setup"
+    making_older = start_older_setup(build, older_out)
     setup, zip_file = make_packages(build)
     wine_prefix("create")
     program = None
@@ -657,26 +837,18 @@ def main():
             top = zip_file.stem + "/"
             zipped = sorted(name[len(top):] for name in archive.namelist()
                             if name.startswith(top) and not name.endswith("/"))
-        check(zipped and files_under(installed) == sorted(zipped + ["Uninstall.exe"]),
-              f"installed {files_under(installed)}, zipped {zipped}")
+        check(zipped, f"{zip_file.name} holds no folder {top}")
         check("README.txt" in zipped and "README.md" not in zipped,
               "no README that a double click opens")
-        check((menu / "Furnelle.lnk").is_file(), "no Start-menu entry")
-        listed = subprocess.run(["wine", "reg", "query", UNINSTALL_KEY], env=env,
-                                capture_output=True, text=True, timeout=DEADLINE)
-        check(re.search(r"DisplayName\s+REG_SZ\s+Furnelle$", listed.stdout, re.M),
-              "not listed under Apps and features")
-        # The size that Apps and features shows, in KiB: what the installer put there.
-        size = re.search(r"EstimatedSize\s+REG_DWORD\s+0x([0-9a-f]+)", listed.stdout)
-        total = sum(path.stat().st_size for path in installed.rglob("*") if path.is_file())
-        check(size and abs(int(size.group(1), 16) - total / 1024) <= len(files_under(installed)),
-              f"EstimatedSize {size and size.group(0)} for {total} bytes")
+        # Under Wine the user is an administrator, so the installer installs for everyone.
+        everyone, me = install_modes(prefix)
+        check_installed(env, prefix, zipped, everyone, INSTALL_DIR)
         # What Explorer shows on the Details tab, and Task Manager as the program's name.
         for path, description in [(installed / "furnelle.exe", "Furnelle"),
                                   (setup, "Furnelle Setup")]:
             shown = version_strings(path)
             check(shown.get("FileDescription") == description and
-                  shown.get("ProductVersion") == shown.get("FileVersion") == "1.0.0",
+                  shown.get("ProductVersion") == shown.get("FileVersion") == VERSION,
                   f"{path.name} has the version strings {shown}")
 
         def read():
@@ -697,11 +869,24 @@ def main():
         wait_for(lambda: not installed.exists(), "the uninstaller to remove the program")
         run("wineserver", "-w", env=env)
         check(not menu.exists(), "the Start-menu entry is still there")
-        listed = subprocess.run(["wine", "reg", "query", UNINSTALL_KEY], env=env,
-                                capture_output=True, timeout=DEADLINE)
-        check(listed.returncode != 0, "still listed under Apps and features")
+        check_removed(env, prefix)
         check(read() == saved, f"the uninstall changed the saved values: {read()}")
         check_installer_pages(setup, env, log)
+        check_installed(env, prefix, zipped, everyone, INSTALL_DIR)
+
+        check_reinstalls(setup, older_setup(making_older, older_out), env, prefix, zipped)
+        # Through the pages for the user alone, over the install for everyone.
+        program_for_me = me.folder + r"\furnelle.exe"
+        check_installer_pages(setup, env, log, program_for_me, "/CurrentUser")
+        check_installed(env, prefix, zipped, me, me.folder)
+        # As a package manager removes it.
+        quiet = registry_values(env, f"HKCU\\{UNINSTALL_KEY}")["QuietUninstallString"][1]
+        uninstaller, arguments = re.fullmatch(r'"([^"]+)" (.*)', quiet).groups()
+        run("wine", uninstaller, *arguments.split(), env=env)
+        wait_for(lambda: not unix_path(prefix, me.folder).exists(),
+                 "the uninstaller to remove the program")
+        run("wineserver", "-w", env=env)
+        check_removed(env, prefix)
     except Failure as failure:
         log.flush()
         sys.stdout.write((scratch / "installed.log").read_text(errors="replace"))
@@ -710,8 +895,12 @@ def main():
     finally:
         if program is not None:
             program.kill()
+        if making_older.poll() is None:
+            making_older.kill()
+            making_older.wait()
         log.close()
         wine_prefix("remove")
+        shutil.rmtree(older_out, ignore_errors=True)
     print("PASS")
     return 0
 
