@@ -2,26 +2,34 @@
 # Installs the Debian or Ubuntu packages Furnelle needs, and nothing that is already there.
 #   scripts/install-deps.sh run      what building and running the program needs
 #   scripts/install-deps.sh package  that, plus what building the Debian package needs
+#   scripts/install-deps.sh portable that, plus what building the portable Linux folder needs
 #   scripts/install-deps.sh windows  what building the Windows program needs (MinGW-w64, NSIS, the
 #                                    tools that fetch Debian's Qt source), then builds Qt for
 #                                    Windows once (scripts/build-qt-windows.sh)
-#   scripts/install-deps.sh test     all that, plus what the tests need (Wine, Xvfb, ...)
+#   scripts/install-deps.sh test     all that, plus what the tests need (Wine, Xvfb, weston,
+#                                    debootstrap for the portable folder's bare systems, ...)
 #   scripts/install-deps.sh bench    what building and running the program needs, plus what
 #                                    bench/run.sh needs (Google Benchmark, Wine, Xvfb, Xlib, Python,
 #                                    Valgrind for instruction counts)
 set -euo pipefail
 
 # The launchers' records of where a game's prefix is are read with yaml-cpp, nlohmann-json and
-# SQLite (Lutris's pga.db).
+# SQLite (Lutris's pga.db). Before bringing up Qt, which aborts when no display opens, the program
+# tries the displays itself with libxcb and libwayland-client; qt6-wayland shows the window on a
+# Wayland-only desktop.
 run_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-wayland libxcb1-dev libwayland-dev
     libyaml-cpp-dev nlohmann-json3-dev libsqlite3-dev
     fonts-comic-neue fonts-liberation2 fonts-dejavu-core fonts-inter
 )
 # dpkg-shlibdeps works out the package's library dependencies; CPack finds the programs to
 # look at with file.
 package_packages=(dpkg-dev file)
+# The portable folder: patchelf gives each carried library its run path, xz packs it, and
+# binutils' objdump tells the glibc it needs.
+portable_packages=(patchelf xz-utils binutils dpkg)
 # Qt for Windows is built from Debian's own source of the host's Qt: dpkg-dev unpacks it, perl
 # runs its header generator, and the host's moc, uic and rcc are the build tools.
 windows_packages=(
@@ -38,6 +46,9 @@ test_packages=(
     desktop-file-utils appstream lintian
     clang libclang-rt-14-dev util-linux strace python3
     btrfs-progs # mkfs.btrfs: the fault test of a full copy-on-write disk
+    # The portable folder's test: bare Debian systems, entered without root's mounts, shown on a
+    # headless Wayland compositor too.
+    debootstrap bubblewrap weston
 )
 bench_packages=(
     libbenchmark-dev
@@ -49,11 +60,12 @@ bench_packages=(
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;
     package) wanted=("${run_packages[@]}" "${package_packages[@]}") ;;
+    portable) wanted=("${run_packages[@]}" "${portable_packages[@]}") ;;
     windows) wanted=("${windows_packages[@]}") ;;
-    test) wanted=("${run_packages[@]}" "${package_packages[@]}" "${windows_packages[@]}"
-                  "${test_packages[@]}") ;;
+    test) wanted=("${run_packages[@]}" "${package_packages[@]}" "${portable_packages[@]}"
+                  "${windows_packages[@]}" "${test_packages[@]}") ;;
     bench) wanted=("${run_packages[@]}" "${bench_packages[@]}") ;;
-    *) echo "usage: $0 [run|package|windows|test|bench]" >&2; exit 2 ;;
+    *) echo "usage: $0 [run|package|portable|windows|test|bench]" >&2; exit 2 ;;
 esac
 
 missing=()
