@@ -85,15 +85,16 @@ package_names() {
     sed -e 's/([^)]*)//g' -e 's/:[a-z0-9]*//g' | tr ',|' '\n' | tr -d ' ' | grep -v '^$' || true
 }
 
-# --- Depends: run-time packages only, with the fonts the window maps its faces to -------------
+# --- Depends: run-time packages only, with Qt's Wayland platform and the fonts the window maps its
+# faces to ---------------------------------------------------------------------------------------
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 mapfile -t names < <(package_names <<<"$depends")
 for name in "${names[@]}"; do
     case $name in *-dev | *-dev:*) fail "Depends names the development package $name" ;; esac
 done
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 fonts-comic-neue fonts-liberation2 fonts-dejavu-core \
-    fonts-inter; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 qt6-wayland fonts-comic-neue fonts-liberation2 \
+    fonts-dejavu-core fonts-inter; do
     printf '%s\n' "${names[@]}" | grep -qx "$needed" || fail "Depends lacks $needed"
 done
 
