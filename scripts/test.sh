@@ -22,3 +22,7 @@ ctest --preset windows
 cmake --preset ci -DFURNELLE_WINDOWS_SAVER="$PWD/build/mingw/tests/profile/save_same_inputs.exe"
 cmake --build --preset ci
 ctest --preset ci
+
+# The portable Linux folder in bare Debian 12 and 13 systems (made once with debootstrap, from
+# Debian's archive, and kept in /var/cache/furnelle/chroots), on X11 and on Wayland.
+scripts/test-portable.sh
