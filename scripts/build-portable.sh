@@ -80,8 +80,11 @@ for entry in "${libraries[@]}"; do
     origins+=("$(readlink -f "${entry#* }")")
 done
 # Each finds the carried libraries beside itself, wherever the folder is.
+# shellcheck disable=SC2016 # $ORIGIN is meant literally
 patchelf --set-rpath '$ORIGIN/../lib' "$folder/bin/furnelle"
+# shellcheck disable=SC2016
 for library in "$folder"/lib/*; do patchelf --set-rpath '$ORIGIN' "$library"; done
+# shellcheck disable=SC2016
 find "$folder/plugins" -name '*.so' -exec patchelf --set-rpath '$ORIGIN/../../lib' {} +
 # Nothing resolves outside the folder but the host's part.
 strays=$(ldd "$folder/bin/furnelle" "$folder"/plugins/*/*.so "$folder"/lib/* 2>/dev/null |
@@ -123,7 +126,7 @@ for package in "${packages[@]}"; do
     cp "/usr/share/doc/$package/copyright" "$folder/licenses/$package.txt"
 done
 {
-    echo "Furnelle $version for any Linux on x86_64, built on $(. /etc/os-release && echo "$PRETTY_NAME")."
+    echo "Furnelle $version for any Linux on x86_64, built on $(sed -n 's/^PRETTY_NAME="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' /etc/os-release)."
     echo "It needs glibc $(objdump -T "$folder/bin/furnelle" "$folder"/lib/* "$folder"/plugins/*/*.so |
         grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1) or newer and libstdc++ of GCC 12 or newer."
     echo "Carried from these Debian packages:"

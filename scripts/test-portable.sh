@@ -42,8 +42,9 @@ fail() {
 if [ $# -ge 1 ]; then
     tarball=$(realpath "$1")
 else
+    rm -rf "$source/build/portable-dist"
     "$source/scripts/build-portable.sh" "$source/build/portable-dist"
-    tarball=$(ls "$source"/build/portable-dist/furnelle-*-linux-x86_64.tar.xz)
+    tarball=$(find "$source/build/portable-dist" -name 'furnelle-*-linux-x86_64.tar.xz')
 fi
 name=$(basename "$tarball" .tar.xz)
 tar -xJf "$tarball" -C "$scratch"
@@ -193,7 +194,7 @@ for suite in "${suites[@]}"; do
             fail "$suite, X11: Wine reads back \"$read_back\" for Player0's name, not \"$typed\": $(cat "$run.log")"
         fi
     fi
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
 
     # --- Wayland: the window opens natively and is drawn ---------------------------------------
     run=$scratch/$suite-wayland
@@ -212,8 +213,8 @@ for suite in "${suites[@]}"; do
     else
         sleep 1
         (cd "$run/shots" && XDG_RUNTIME_DIR=$wayland_runtime WAYLAND_DISPLAY=$wayland_socket weston-screenshooter)
-        before=$(ls "$run"/shots-before/*.png 2>/dev/null | head -n 1)
-        after=$(ls "$run"/shots/*.png 2>/dev/null | head -n 1)
+        before=$(find "$run/shots-before" -name '*.png' | head -n 1)
+        after=$(find "$run/shots" -name '*.png' | head -n 1)
         # The window is 394 x 625 pixels; most of them differ from the empty desktop's.
         changed=$(compare -metric AE "$before" "$after" null: 2>&1 >/dev/null) || true
         if [ -n "$after" ] && [ "${changed%%[!0-9]*}" -gt 150000 ] 2>/dev/null; then
@@ -223,7 +224,7 @@ for suite in "${suites[@]}"; do
             fail "$suite, Wayland: weston's screenshot does not show the window (${changed:-no screenshot})"
         fi
     fi
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
 
     # --- The menu entry for one user ----------------------------------------------------------
     run=$scratch/$suite-install
