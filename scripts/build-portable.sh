@@ -33,7 +33,10 @@ export SOURCE_DATE_EPOCH
 name=furnelle-$version-linux-x86_64
 
 # --- The program and its install rules' files --------------------------------------------------
+# Anew each time: rcc stores SOURCE_DATE_EPOCH as each picture's time, which the build does not
+# know to depend on.
 build=$source/build/portable
+rm -rf "$build"
 cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "${FURNELLE_JOBS:-8}"
 staging=$(mktemp -d)
