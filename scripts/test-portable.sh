@@ -55,6 +55,8 @@ folder=$scratch/$name
 mkdir -p "$chroots"
 exec 9>"$chroots/.lock"
 flock 9
+# Both at once: each spends most of its time waiting for the archive.
+making=()
 for suite in "${suites[@]}"; do
     root=$chroots/$suite
     [ -d "$root" ] && continue
@@ -64,16 +66,25 @@ for suite in "${suites[@]}"; do
     fi
     echo "Making a bare Debian $suite in $root (debootstrap --variant=minbase, from $mirror)"
     rm -rf "$root.new"
-    if ! debootstrap --variant=minbase "$suite" "$root.new" "$mirror" >"$scratch/debootstrap-$suite.log" 2>&1; then
+    debootstrap --variant=minbase "$suite" "$root.new" "$mirror" >"$scratch/debootstrap-$suite.log" 2>&1 &
+    making+=("$suite:$!")
+done
+unmade=0
+for entry in "${making[@]}"; do
+    suite=${entry%%:*}
+    root=$chroots/$suite
+    if ! wait "${entry#*:}"; then
         tail -n 5 "$scratch/debootstrap-$suite.log" >&2
         echo "FAIL: debootstrap could not make Debian $suite from $mirror (is Debian's archive reachable?)" >&2
         rm -rf "$root.new"
-        exit 1
+        unmade=1
+        continue
     fi
-    # Its package lists and downloads are of no use to these runs.
+    # Its downloads and package lists are of no use to these runs.
     rm -rf "$root.new"/var/cache/apt/archives/*.deb "$root.new"/var/lib/apt/lists/*_Packages
     mv "$root.new" "$root"
 done
+[ "$unmade" -eq 0 ] || exit 1
 flock -u 9
 for suite in "${suites[@]}"; do
     # The point of the test: nothing the folder carries is on the system.
