@@ -73,6 +73,11 @@ for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
         missing+=("$package")
 done
+if [ ${#missing[@]} -gt 0 ] && ! command -v apt-get >/dev/null; then
+    echo "This script installs Debian's and Ubuntu's packages, and this system has no apt-get." >&2
+    echo "Install what the README's \"Building from source\" names for your system, then run cmake." >&2
+    exit 1
+fi
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     sudo=()
