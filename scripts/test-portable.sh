@@ -121,35 +121,43 @@ WINEPREFIX=$scratch/prefix wineserver -w
 [ -f "$scratch/prefix/user.reg" ] || { echo "FAIL: wineboot made no prefix" >&2; exit 1; }
 player0='HKCU\Software\Epic MegaGames\Jazz Jackrabbit 2 Special Edition\1.24\Player0'
 
-# Runs COMMAND... in the bare system SUITE, as a player's own session would have it: HOME and the
-# runtime folder of its own, the folder read-only, the host's displays only through their
-# sockets. RUN names a folder of this run's, with the prefix at prefix/.
+# Runs COMMAND... in the bare system SUITE, as a player's own session would have it: a user who is
+# not root (the run's files, made by the host's root, are that user's), HOME and the runtime
+# folder of its own, the folder read-only, the host's displays only through their sockets. RUN
+# names a folder of this run's, with the prefix at prefix/. The command is the first process of
+# its own process namespace, so that --info-fd names its pid; as such it ends only by SIGKILL.
 in_system() {
     local suite=$1 run=$2
     shift 2
     mkdir -p "$run/home" "$run/runtime"
     chmod 700 "$run/runtime"
-    bwrap --ro-bind "$chroots/$suite" / --dev /dev --proc /proc --tmpfs /tmp \
+    bwrap --unshare-user --uid 1000 --gid 1000 --unshare-pid --as-pid-1 \
+        --ro-bind "$chroots/$suite" / --dev /dev --proc /proc --tmpfs /tmp \
         --ro-bind "$folder" "/tmp/$name" --bind "$run/home" /tmp/home --bind "$run/runtime" /tmp/runtime \
         --bind-try "$run/prefix" /tmp/prefix --ro-bind /tmp/.X11-unix /tmp/.X11-unix \
-        --clearenv --setenv PATH /usr/bin:/bin --setenv HOME /tmp/home --setenv USER root \
+        --clearenv --setenv PATH /usr/bin:/bin --setenv HOME /tmp/home --setenv USER player \
         --setenv XDG_RUNTIME_DIR /tmp/runtime --setenv WINEPREFIX /tmp/prefix --setenv LANG C.UTF-8 \
         --die-with-parent "$@"
 }
 
-# Waits until the process PID has mapped every file named (by the end of its path), or has ended.
+# Waits until the process PID has mapped every file named (by the end of its path), or has ended;
+# unmapped names those it has not.
 mapped() {
     local pid=$1 file
     shift
     for _ in $(seq 300); do
-        kill -0 "$pid" 2>/dev/null || return 1
-        local all=1
-        for file; do grep -q "$file\$" "/proc/$pid/maps" 2>/dev/null || all=0; done
-        [ "$all" -eq 1 ] && return 0
+        if ! kill -0 "$pid" 2>/dev/null; then
+            unmapped=" anything more: the program ended"
+            return 1
+        fi
+        unmapped=
+        for file; do grep -q "$file\$" "/proc/$pid/maps" 2>/dev/null || unmapped+=" $file"; done
+        [ -z "$unmapped" ] && return 0
         sleep 0.1
     done
     return 1
 }
+unmapped=
 
 child_pid() {
     for _ in $(seq 100); do
@@ -183,10 +191,11 @@ for suite in "${suites[@]}"; do
         7>"$run.info" >"$run.log" 2>&1 &
     pids+=($!)
     pid=$(child_pid "$run.info") || pid=
+    unmapped=
     window=$(DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --name '^Furnelle$' 2>/dev/null | head -n 1) || true
     # shellcheck disable=SC2086 # the list of files is split on purpose
     if [ -z "$pid" ] || [ -z "$window" ] || ! mapped "$pid" "/tmp/$name/plugins/platforms/libqxcb.so" $drawn_with; then
-        fail "$suite, X11: the window did not open from the folder: $(cat "$run.log")"
+        fail "$suite, X11: the window did not open from the folder (not loaded:${unmapped:- the program did not start}): $(cat "$run.log")"
     else
         # The name box and its save button, in the window's own coordinates (ui/Unit1.ui).
         DISPLAY=$display xdotool mousemove --window "$window" 164 234 click 1 sleep 0.3 \
@@ -205,7 +214,7 @@ for suite in "${suites[@]}"; do
             fail "$suite, X11: Wine reads back \"$read_back\" for Player0's name, not \"$typed\": $(cat "$run.log")"
         fi
     fi
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+    if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
 
     # --- Wayland: the window opens natively and is drawn ---------------------------------------
     run=$scratch/$suite-wayland
@@ -215,10 +224,11 @@ for suite in "${suites[@]}"; do
         --setenv WAYLAND_DISPLAY "$wayland_socket" "/tmp/$name/furnelle" 7>"$run.info" >"$run.log" 2>&1 &
     pids+=($!)
     pid=$(child_pid "$run.info") || pid=
+    unmapped=
     # shellcheck disable=SC2086
     if [ -z "$pid" ] || ! mapped "$pid" "/tmp/$name/plugins/platforms/libqwayland-generic.so" \
         "/tmp/$name/plugins/wayland-shell-integration/libxdg-shell.so" $drawn_with; then
-        fail "$suite, Wayland: the window did not open from the folder: $(cat "$run.log")"
+        fail "$suite, Wayland: the window did not open from the folder (not loaded:${unmapped:- the program did not start}): $(cat "$run.log")"
     elif grep -q libqxcb "/proc/$pid/maps"; then
         fail "$suite, Wayland: the program loaded the X11 platform"
     else
@@ -235,7 +245,7 @@ for suite in "${suites[@]}"; do
             fail "$suite, Wayland: weston's screenshot does not show the window (${changed:-no screenshot})"
         fi
     fi
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+    if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
 
     # --- The menu entry for one user ----------------------------------------------------------
     run=$scratch/$suite-install
