@@ -47,8 +47,8 @@ test_packages=(
     clang libclang-rt-14-dev util-linux strace python3
     btrfs-progs # mkfs.btrfs: the fault test of a full copy-on-write disk
     # The portable folder's test: bare Debian systems, entered without root's mounts, shown on a
-    # headless Wayland compositor too.
-    debootstrap bubblewrap weston
+    # headless Wayland compositor too, where a save goes through the accessibility bus.
+    debootstrap bubblewrap weston dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 bench_packages=(
     libbenchmark-dev

@@ -3,11 +3,11 @@
 # debootstrap --variant=minbase (no X, no fonts, no Qt), run it on an X display and on a Wayland
 # compositor of the host's, whose sockets are all they are given.
 #   scripts/test-portable.sh [TARBALL]   (without one, scripts/build-portable.sh makes it)
-# On X11 (Xvfb) each system's run saves a name with the X server's own mouse and keyboard
-# (xdotool) into a wineboot prefix, which Wine on the host reads back. A headless Wayland
-# compositor takes no input from outside, so there each run checks that the window opens on Qt's
-# wayland platform with neither DISPLAY nor QT_QPA_PLATFORM set, and that weston's screenshot
-# shows it drawn. Each system also gets the sentence of a start without any display, and the
+# Each run saves a name into a wineboot prefix, which Wine on the host reads back: on X11 (Xvfb)
+# with the X server's own mouse and keyboard (xdotool); on Wayland, where a headless compositor
+# takes no input from outside, through the accessibility bus (AT-SPI), as a screen reader would,
+# after checking that the window opened on Qt's wayland platform with neither DISPLAY nor
+# QT_QPA_PLATFORM set and that weston's screenshot shows it drawn. Each system also gets the sentence of a start without any display, and the
 # menu entry that install.sh --user adds and removes.
 # The systems are kept in $FURNELLE_CHROOTS (/var/cache/furnelle/chroots unless set) for the
 # next run; making one needs root and Debian's archive.
@@ -15,7 +15,7 @@ set -euo pipefail
 source=$(realpath "$(dirname "$0")/..")
 mirror=${FURNELLE_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 chroots=${FURNELLE_CHROOTS:-/var/cache/furnelle/chroots}
-suites=(bookworm trixie)
+read -r -a suites <<<"${FURNELLE_SUITES:-bookworm trixie}"
 
 scratch=$(mktemp -d)
 pids=()
@@ -23,7 +23,7 @@ cleanup() {
     local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$scratch"
+    rm -rf "$scratch" "${a11y:-}"
 }
 trap cleanup EXIT
 
@@ -113,6 +113,19 @@ pids+=($!)
 for _ in $(seq 100); do [ -S "$wayland_runtime/$wayland_socket" ] && break; sleep 0.1; done
 [ -S "$wayland_runtime/$wayland_socket" ] || { cat "$scratch/weston.log" >&2; echo "FAIL: weston did not start" >&2; exit 1; }
 
+# The session bus and the accessibility bus, whose address names a path under /tmp: the bare
+# system has the same path, on its own /tmp.
+a11y=$(mktemp -d /tmp/furnelle-a11y.XXXXXX)
+chmod 700 "$a11y"
+dbus-daemon --session --address="unix:path=$a11y/bus" --nofork >"$scratch/dbus.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -S "$a11y/bus" ] && break; sleep 0.1; done
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$a11y/bus
+XDG_RUNTIME_DIR=$a11y /usr/libexec/at-spi-bus-launcher --launch-immediately >"$scratch/a11y.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -S "$a11y/at-spi/bus" ] && break; sleep 0.1; done
+[ -S "$a11y/at-spi/bus" ] || { cat "$scratch/a11y.log" >&2; echo "FAIL: the accessibility bus did not start" >&2; exit 1; }
+
 # --- A wineboot prefix, one copy per save ------------------------------------------------------------
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX=$scratch/prefix wineboot --init >/dev/null 2>&1
@@ -126,12 +139,15 @@ player0='HKCU\Software\Epic MegaGames\Jazz Jackrabbit 2 Special Edition\1.24\Pla
 # folder of its own, the folder read-only, the host's displays only through their sockets. RUN
 # names a folder of this run's, with the prefix at prefix/. The command is the first process of
 # its own process namespace, so that --info-fd names its pid; as such it ends only by SIGKILL.
+# The Wayland runs stay root: D-Bus takes a client's word for its user id only where it is the
+# same as the kernel's, which a user namespace changes.
 in_system() {
-    local suite=$1 run=$2
+    local suite=$1 run=$2 player=(--unshare-user --uid 1000 --gid 1000)
+    [ -z "${as_root:-}" ] || player=()
     shift 2
     mkdir -p "$run/home" "$run/runtime"
     chmod 700 "$run/runtime"
-    bwrap --unshare-user --uid 1000 --gid 1000 --unshare-pid --as-pid-1 \
+    bwrap "${player[@]}" --unshare-pid --as-pid-1 \
         --ro-bind "$chroots/$suite" / --dev /dev --proc /proc --tmpfs /tmp \
         --ro-bind "$folder" "/tmp/$name" --bind "$run/home" /tmp/home --bind "$run/runtime" /tmp/runtime \
         --bind-try "$run/prefix" /tmp/prefix --ro-bind /tmp/.X11-unix /tmp/.X11-unix \
@@ -219,9 +235,13 @@ for suite in "${suites[@]}"; do
     # --- Wayland: the window opens natively and is drawn ---------------------------------------
     run=$scratch/$suite-wayland
     mkdir -p "$run/shots-before" "$run/shots"
+    cp -a "$scratch/prefix" "$run/prefix"
+    typed="Jazz|$suite-wayland"
     (cd "$run/shots-before" && XDG_RUNTIME_DIR=$wayland_runtime WAYLAND_DISPLAY=$wayland_socket weston-screenshooter)
-    in_system "$suite" "$run" --info-fd 7 --bind "$wayland_runtime/$wayland_socket" "/tmp/runtime/$wayland_socket" \
-        --setenv WAYLAND_DISPLAY "$wayland_socket" "/tmp/$name/furnelle" 7>"$run.info" >"$run.log" 2>&1 &
+    as_root=1 in_system "$suite" "$run" --info-fd 7 --bind "$wayland_runtime/$wayland_socket" "/tmp/runtime/$wayland_socket" \
+        --setenv WAYLAND_DISPLAY "$wayland_socket" --bind "$a11y" "$a11y" \
+        --setenv DBUS_SESSION_BUS_ADDRESS "$DBUS_SESSION_BUS_ADDRESS" --setenv QT_LINUX_ACCESSIBILITY_ALWAYS_ON 1 \
+        "/tmp/$name/furnelle" 7>"$run.info" >"$run.log" 2>&1 &
     pids+=($!)
     pid=$(child_pid "$run.info") || pid=
     unmapped=
@@ -243,6 +263,20 @@ for suite in "${suites[@]}"; do
             pass "$suite, Wayland: the window opened on Qt's wayland platform, without DISPLAY or QT_QPA_PLATFORM, drawn ($changed pixels changed)"
         else
             fail "$suite, Wayland: weston's screenshot does not show the window (${changed:-no screenshot})"
+        fi
+        /usr/bin/python3 "$source/tests/portable/save_through_accessibility.py" "$typed" >>"$run.log" 2>&1 ||
+            fail "$suite, Wayland: the accessibility bus did not save: $(cat "$run.log")"
+        for _ in $(seq 100); do
+            grep -qF "\"Name\"=\"$typed\"" "$run/prefix/user.reg" && break
+            sleep 0.1
+        done
+        read_back=$(WINEPREFIX=$run/prefix wine reg query "$player0" /v Name 2>/dev/null | tr -d '\r' |
+            sed -n 's/^ *Name *REG_SZ *//p')
+        WINEPREFIX=$run/prefix wineserver -k 2>/dev/null || true
+        if [ "$read_back" = "$typed" ]; then
+            pass "$suite, Wayland: saved \"$typed\" through the accessibility bus, and Wine reads it back"
+        else
+            fail "$suite, Wayland: Wine reads back \"$read_back\" for Player0's name, not \"$typed\": $(cat "$run.log")"
         fi
     fi
     if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
