@@ -3,11 +3,14 @@
 # as errors (for Linux, and for Windows with MinGW-w64), and runs every test, the Windows ones
 # under Wine; then checks the layout of the C++ files, builds everything with clang, and runs the
 # store's tests and the fault suite again under AddressSanitizer with UBSan and ThreadSanitizer
-# (docs/testing.md says what each stage costs).
+# and the portable Linux folder in bare Debian systems (docs/testing.md says what each stage costs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
+
+# Every C++ file laid out as .clang-format says: the cheapest check first.
+scripts/check-format.sh
 
 # The Windows build first, tested under Wine: the Linux tests compare its saves with their own.
 cmake --preset mingw
@@ -25,9 +28,6 @@ cmake --preset ci -DFURNELLE_WINDOWS_SAVER="$PWD/build/mingw/tests/profile/save_
 cmake --build --preset ci
 ctest --preset ci
 
-# Every C++ file laid out as .clang-format says.
-scripts/check-format.sh
-
 # Everything, the window too, with clang and warnings as errors: clang sees faults g++ does not,
 # such as a view of a temporary that dies before it (-Wdangling-gsl).
 cmake --preset clang
@@ -41,3 +41,7 @@ ctest --preset asan
 cmake --preset tsan
 cmake --build --preset tsan
 ctest --preset tsan
+
+# The portable Linux folder in bare Debian 12 and 13 systems (made once with debootstrap, from
+# Debian's archive, and kept in /var/cache/furnelle/chroots), on X11 and on Wayland.
+scripts/test-portable.sh

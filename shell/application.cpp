@@ -9,11 +9,17 @@
 
 namespace furnelle {
 
-Application::Application(const char *program)
+Application::Application(const char *program, const std::string &platform)
     : program_(program != nullptr ? program : "furnelle")
+    , platform_(platform)
     , previous_reporter_(InstallErrorReporter(&Application::ShowException))
 {
     argv_[0] = program_.data();
+    if (!platform_.empty()) {
+        argv_[1] = platform_option_.data();
+        argv_[2] = platform_.data();
+        argc_ = 3;
+    }
 }
 
 Application::~Application()

@@ -17,10 +17,11 @@ namespace furnelle {
 // handler of the window or in start-up, comes to its ShowException().
 class Application {
 public:
-    // program is the name the program was started by. Qt is given nothing else: some of its
-    // options (-style, -reverse, -platform, ...) would change the window, and the program
-    // takes no arguments.
-    explicit Application(const char *program);
+    // program is the name the program was started by, platform the Qt platform to show the
+    // window on, or empty for Qt's own choice. Qt is given nothing else: some of its options
+    // (-style, -reverse, -platform, ...) would change the window, and the program takes no
+    // arguments.
+    Application(const char *program, const std::string &platform);
     ~Application();
 
     Application(const Application &) = delete;
@@ -48,8 +49,10 @@ public:
 private:
     // QApplication keeps referring to its arguments, so they live as long as it does.
     std::string program_;
+    std::string platform_option_ = "-platform";
+    std::string platform_;
     int argc_ = 1;
-    std::array<char *, 2> argv_{};
+    std::array<char *, 4> argv_{};
     std::unique_ptr<QApplication> qt_;
     std::unique_ptr<QWidget> main_form_;
     ErrorReporter previous_reporter_;

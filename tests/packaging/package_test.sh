@@ -9,7 +9,28 @@ set -euo pipefail
 build=$(realpath "$1")
 app_id=io.github.furnelle.Furnelle
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+weston=
+cleanup() {
+    if [ -n "$weston" ]; then
+        kill "$weston" 2>/dev/null
+        wait "$weston" 2>/dev/null
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# A headless weston with the socket furnelle-test in the runtime folder given.
+start_weston() {
+    XDG_RUNTIME_DIR=$1 weston --backend=headless-backend.so --idle-time=0 --socket=furnelle-test \
+        >"$scratch/weston.log" 2>&1 &
+    weston=$!
+    for _ in $(seq 100); do
+        [ -S "$1/furnelle-test" ] && return 0
+        sleep 0.1
+    done
+    cat "$scratch/weston.log" >&2
+    return 1
+}
 
 failures=0
 fail() {
@@ -118,15 +139,16 @@ package_names() {
     sed -e 's/([^)]*)//g' -e 's/:[a-z0-9]*//g' | tr ',|' '\n' | tr -d ' ' | grep -v '^$' || true
 }
 
-# --- Depends: run-time packages only, with the fonts the window maps its faces to -------------
+# --- Depends: run-time packages only, with Qt's Wayland platform and the fonts the window maps its
+# faces to ---------------------------------------------------------------------------------------
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 mapfile -t names < <(package_names <<<"$depends")
 for name in "${names[@]}"; do
     case $name in *-dev | *-dev:*) fail "Depends names the development package $name" ;; esac
 done
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 fonts-comic-neue fonts-liberation2 fonts-dejavu-core \
-    fonts-inter; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 qt6-wayland fonts-comic-neue fonts-liberation2 \
+    fonts-dejavu-core fonts-inter; do
     printf '%s\n' "${names[@]}" | grep -qx "$needed" || fail "Depends lacks $needed"
 done
 
@@ -163,8 +185,10 @@ find_owners() {
 owner() { echo "${owner_of[${1#/usr}]:-}"; }
 
 # --- The unpacked program starts, opens its window, and loads only what the package pulls in ---
-# Inside Xvfb: start it, wait until its window is up and it has loaded what the window is drawn
-# with (the pictures' decoder and the fonts its faces map to), list what it has mapped, stop it.
+# Inside Xvfb, and on a headless Wayland compositor without DISPLAY: start it, wait until its
+# window is up (on X, the window manager's view of it) and it has loaded what the window is drawn
+# with (the platform, the pictures' decoder and the fonts its faces map to), list what it has
+# mapped, stop it.
 cat >"$scratch/start.sh" <<'INNER'
 set -uo pipefail
 "$1" &
@@ -172,9 +196,9 @@ pid=$!
 shift
 window=
 while kill -0 "$pid" 2>/dev/null; do
-    [ -n "$window" ] ||
+    [ -n "$window" ] || [ -z "${DISPLAY:-}" ] ||
         window=$(xdotool search --onlyvisible --pid "$pid" --name '^Furnelle$' 2>/dev/null | head -n 1)
-    if [ -n "$window" ]; then
+    if [ -n "$window" ] || [ -z "${DISPLAY:-}" ]; then
         awk '$6 ~ /^\// {print $6}' "/proc/$pid/maps" | sort -u >"$MAPS"
         missing=0
         for file in "$@"; do grep -q "/$file" "$MAPS" || missing=1; done
@@ -198,12 +222,19 @@ if ! XDG_RUNTIME_DIR="$scratch/runtime" WINEPREFIX="$scratch/no-prefix" HOME="$s
     libqxcb.so libqjpeg.so libjpeg.so.62 ComicNeue-Bold.otf LiberationSans-Regular.ttf \
     Inter-Black.otf; then
     fail "the installed program did not open its window"
+elif ! mkdir -m 700 "$scratch/wayland" ||
+    ! start_weston "$scratch/wayland" ||
+    ! env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$scratch/wayland" WAYLAND_DISPLAY=furnelle-test \
+        WINEPREFIX="$scratch/no-prefix" HOME="$scratch" MAPS="$scratch/maps-wayland" \
+        bash "$scratch/start.sh" "$program" \
+        libqwayland-generic.so libxdg-shell.so libqjpeg.so ComicNeue-Bold.otf \
+        LiberationSans-Regular.ttf Inter-Black.otf; then
+    # A Wayland desktop without Xwayland: Qt's wayland platform comes from qt6-wayland.
+    fail "the installed program did not open its window on Wayland, without DISPLAY"
 else
     # What it needs: the libraries it and its plugins from those packages link, and the fonts.
     # Plugins of packages the .deb does not pull in are extras Qt loads because they are there.
-    # What it needs: the libraries it and its plugins from those packages link, and the fonts.
-    # Plugins of packages the .deb does not pull in are extras Qt loads because they are there.
-    mapfile -t mapped <"$scratch/maps"
+    mapfile -t mapped < <(sort -u "$scratch/maps" "$scratch/maps-wayland")
     find_owners "${mapped[@]}"
     needed=()
     for file in "${mapped[@]}"; do

@@ -1,5 +1,6 @@
 // The real program, started as a user starts it, on an X display of the test's own.
 
+#include "display_platform.h"
 #include "scratch_prefix.h"
 #include "x_windows.h"
 
@@ -247,6 +248,53 @@ private slots:
         // The list's last row is 448 in the layout.
         const int offset = ScrolledBy(run.after, background);
         QVERIFY2(offset + run.geometry.height() > 448, qPrintable(QString::number(offset)));
+    }
+
+    // Where no display opens, as over ssh, the program says so in one sentence and ends with 1,
+    // instead of Qt's abort. Each row names the variables it sets; the others of the desktop's
+    // are unset, and XDG_RUNTIME_DIR is an empty folder unless a row unsets it too.
+    void noDisplayIsSaidPlainly_data()
+    {
+        QTest::addColumn<QStringList>("variables");
+        QTest::newRow("no display at all") << QStringList();
+        QTest::newRow("nor a runtime folder") << QStringList{QStringLiteral("XDG_RUNTIME_DIR=")};
+        QTest::newRow("an X display that does not answer")
+            << QStringList{QStringLiteral("DISPLAY=:4093")};
+        QTest::newRow("a Wayland display that does not answer")
+            << QStringList{QStringLiteral("WAYLAND_DISPLAY=furnelle-no-such-display")};
+        QTest::newRow("xcb chosen, no X display")
+            << QStringList{QStringLiteral("QT_QPA_PLATFORM=xcb"),
+                           QStringLiteral("WAYLAND_DISPLAY=furnelle-no-such-display")};
+        QTest::newRow("a list chosen, none of it opens") << QStringList{
+            QStringLiteral("QT_QPA_PLATFORM=wayland;xcb"), QStringLiteral("DISPLAY=:4093")};
+    }
+
+    void noDisplayIsSaidPlainly()
+    {
+        QFETCH(QStringList, variables);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        for (const QString &variable : variables) {
+            const auto [name, value] =
+                std::pair(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+            if (value.isEmpty())
+                environment.remove(name);
+            else
+                environment.insert(name, value);
+        }
+
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(FURNELLE_PROGRAM), QStringList());
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(program.readAllStandardError(), QByteArray(furnelle::kNoDesktopMessage) + '\n');
+        QCOMPARE(program.readAllStandardOutput(), QByteArray());
     }
 };
 
