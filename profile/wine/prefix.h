@@ -19,10 +19,10 @@ struct Prefix {
 
 // The prefix the player chose for the save under way (ChosenPrefix), else $WINEPREFIX, else
 // FindGamePrefix(), looked for anew at each call, since the player may install the
-// game while the window is open. Throws RegistryError, or PrefixChoiceError, as FindGamePrefix does; when the prefix
-// found belongs to another user than the home's, naming both; and, creating nothing, when the
-// prefix or its user.reg does not exist: Wine treats a half-made prefix differently from a new
-// one.
+// game while the window is open. Throws RegistryError, or PrefixChoiceError, as FindGamePrefix
+// does; when the prefix found belongs to another user than the home's, naming both; and, creating
+// nothing, when the prefix or its user.reg does not exist: Wine treats a half-made prefix
+// differently from a new one.
 Prefix FindPrefixAndOwner();
 std::filesystem::path FindPrefix();
 
