@@ -36,13 +36,14 @@ std::vector<std::string> Sandbox(Setup setup, const fs::path &prefix)
     add({"--ro-bind", "/usr", "/usr", "--ro-bind", "/etc", "/etc"});
     for (const std::string dir : {"bin", "lib", "lib64", "sbin"})
         add({"--symlink", "usr/" + dir, "/" + dir});
-    add({"--ro-bind", program_dir, program_dir, "--bind", prefix.string(), prefix.string()});
     if (setup != Setup::WithoutProc)
         add({"--proc", "/proc"});
     if (setup == Setup::Sharing)
         add({"--bind", "/tmp", "/tmp", "--bind", "/run", "/run"});
     else
         add({"--unshare-pid", "--tmpfs", "/tmp"});
+    // After /tmp, which would otherwise hide a build or a prefix under it.
+    add({"--ro-bind", program_dir, program_dir, "--bind", prefix.string(), prefix.string()});
     return argv;
 }
 
