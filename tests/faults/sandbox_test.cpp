@@ -14,8 +14,23 @@
 #include <initializer_list>
 #include <stdexcept>
 
+// A sanitizer's runtime reads /proc for itself, and fails without it before the save's own word.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FURNELLE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FURNELLE_SANITIZED 1
+#endif
+#endif
+
 namespace furnelle::faults {
 namespace {
+
+#ifdef FURNELLE_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // How the sandbox is set up.
 enum class Setup {
@@ -95,6 +110,9 @@ TEST(Sandbox, HidingWineRefusesAndSeeingItSaves)
 {
     for (const Case &one : kCases) {
         SCOPED_TRACE(one.name);
+        // The sanitizer builds run the other cases; the plain build runs this one.
+        if (kSanitized && one.setup == Setup::WithoutProc)
+            continue;
         const test::ScratchPrefix prefix;
         std::string output;
         try {
