@@ -7,8 +7,9 @@
 # with the X server's own mouse and keyboard (xdotool); on Wayland, where a headless compositor
 # takes no input from outside, through the accessibility bus (AT-SPI), as a screen reader would,
 # after checking that the window opened on Qt's wayland platform with neither DISPLAY nor
-# QT_QPA_PLATFORM set and that weston's screenshot shows it drawn. Each system also gets the sentence of a start without any display, and the
-# menu entry that install.sh --user adds and removes.
+# QT_QPA_PLATFORM set and that weston's screenshot shows it drawn. Each system also gets the
+# sentence of a start without any display, and the menu entry that install.sh --user adds and
+# removes.
 # The systems are kept in $FURNELLE_CHROOTS (/var/cache/furnelle/chroots unless set) for the
 # next run; making one needs root and Debian's archive.
 set -euo pipefail
