@@ -7,8 +7,9 @@
 # with the X server's own mouse and keyboard (xdotool); on Wayland, where a headless compositor
 # takes no input from outside, through the accessibility bus (AT-SPI), as a screen reader would,
 # after checking that the window opened on Qt's wayland platform with neither DISPLAY nor
-# QT_QPA_PLATFORM set and that weston's screenshot shows it drawn. Each system also gets the sentence of a start without any display, and the
-# menu entry that install.sh --user adds and removes.
+# QT_QPA_PLATFORM set and that weston's screenshot shows it drawn. Each system also gets the
+# sentence of a start without any display, and the menu entry that install.sh --user adds and
+# removes.
 # The systems are kept in $FURNELLE_CHROOTS (/var/cache/furnelle/chroots unless set) for the
 # next run; making one needs root and Debian's archive.
 set -euo pipefail
@@ -137,8 +138,9 @@ player0='HKCU\Software\Epic MegaGames\Jazz Jackrabbit 2 Special Edition\1.24\Pla
 # Runs COMMAND... in the bare system SUITE, as a player's own session would have it: a user who is
 # not root (the run's files, made by the host's root, are that user's), HOME and the runtime
 # folder of its own, the folder read-only, the host's displays only through their sockets. RUN
-# names a folder of this run's, with the prefix at prefix/. The command is the first process of
-# its own process namespace, so that --info-fd names its pid; as such it ends only by SIGKILL.
+# names a folder of this run's, with the prefix at prefix/. The system's processes stay in view,
+# as in a player's session: the program refuses to save in a sandbox with processes of its own,
+# where it cannot see a wineserver. With no init of bwrap's between, --info-fd names the program.
 # The Wayland runs stay root: D-Bus takes a client's word for its user id only where it is the
 # same as the kernel's, which a user namespace changes.
 in_system() {
@@ -147,7 +149,7 @@ in_system() {
     shift 2
     mkdir -p "$run/home" "$run/runtime"
     chmod 700 "$run/runtime"
-    bwrap "${player[@]}" --unshare-pid --as-pid-1 \
+    bwrap "${player[@]}" \
         --ro-bind "$chroots/$suite" / --dev /dev --proc /proc --tmpfs /tmp \
         --ro-bind "$folder" "/tmp/$name" --bind "$run/home" /tmp/home --bind "$run/runtime" /tmp/runtime \
         --bind-try "$run/prefix" /tmp/prefix --ro-bind /tmp/.X11-unix /tmp/.X11-unix \

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the tests need (and builds Qt for Windows once), builds everything with warnings
-# as errors (for Linux, and for Windows with MinGW-w64), and runs every test, the Windows ones
-# under Wine; then checks the layout of the C++ files, builds everything with clang, and runs the
-# store's tests and the fault suite again under AddressSanitizer with UBSan and ThreadSanitizer
-# and the portable Linux folder in bare Debian systems (docs/testing.md says what each stage costs).
+# Installs what the tests need (and builds Qt for Windows once), checks the layout of the C++
+# files, builds everything with warnings as errors (for Linux, and for Windows with MinGW-w64),
+# and runs every test, the Windows ones under Wine; then builds everything with clang, runs the
+# store's tests and the fault suite again under AddressSanitizer with UBSan and ThreadSanitizer,
+# and runs the portable Linux folder in bare Debian systems (docs/testing.md says what each stage
+# costs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

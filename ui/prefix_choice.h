@@ -13,7 +13,7 @@ namespace furnelle {
 
 // Wraps a save handler of the window for connecting, inside the guard. When the save cannot
 // tell which Wine prefix the game reads (PrefixChoiceError, which it throws before it writes
-// anything), the player chooses one over window, and the same save runs again into that prefix,
+// anything), the player chooses one over the window, and the same save runs again into that prefix,
 // for that save only. Cancel saves nothing and shows no error. Every other error, also one of
 // the save run again, escapes as the handler's own; so the handlers still catch nothing.
 template <class Save> auto AskingForThePrefix(QWidget *window, Save save)

@@ -53,9 +53,4 @@ SystemColours CurrentSystemColours()
 #endif
 }
 
-QColor HotLightColour()
-{
-    return CurrentSystemColours().hotLight;
-}
-
 } // namespace furnelle

@@ -20,7 +20,4 @@ struct SystemColours {
 
 SystemColours CurrentSystemColours();
 
-// The system's colour for hot-tracked items and hyperlinks, which Qt's palette has no role for.
-QColor HotLightColour();
-
 } // namespace furnelle

@@ -6,7 +6,6 @@
 #include "errors.h"
 #include "fake_home.h"
 #include "file_bytes.h"
-#include "reg_export.h"
 #include "save_commands.h"
 #include "scratch_prefix.h"
 
@@ -51,15 +50,8 @@ std::optional<profile::PrefixChoiceError> ChoiceAskedFor()
 
 std::optional<std::string> SavedServer(const fs::path &prefix)
 {
-    const std::string raw =
-        furnelle::test::ExportRaw(prefix, "HKCU\\Software\\Epic MegaGames\\Game");
-    if (raw.empty())
-        return std::nullopt;
-    const auto keys = furnelle::test::ParseRegExport(raw);
-    const auto key = keys.find("HKEY_CURRENT_USER\\Software\\Epic MegaGames\\Game");
-    if (key == keys.end() || !key->second.contains("NetServerName"))
-        return std::nullopt;
-    return key->second.at("NetServerName");
+    return furnelle::test::ExportValue(prefix, "HKCU\\Software\\Epic MegaGames\\Game",
+                                       "NetServerName");
 }
 
 TEST(PrefixChoice, SeveralPrefixesAreOfferedNewestFirstAndTheChosenOneTakesTheSave)

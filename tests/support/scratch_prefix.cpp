@@ -186,10 +186,13 @@ void ScratchPrefix::seed(const std::string &key, const std::vector<RegValue> &va
     writeUserReg(readUserReg() + section);
 }
 
-std::optional<std::string> ScratchPrefix::value(const std::string &key,
-                                                const std::string &name) const
+std::optional<std::string> ExportValue(const fs::path &prefix, const std::string &key,
+                                       const std::string &name)
 {
-    const RegKeys keys = exportKey(key);
+    const std::string bytes = ExportRaw(prefix, key);
+    if (bytes.empty())
+        return std::nullopt;
+    const RegKeys keys = ParseRegExport(bytes);
     std::string printed = key;
     if (printed.starts_with("HKCU\\"))
         printed = "HKEY_CURRENT_USER" + printed.substr(4);
@@ -200,6 +203,12 @@ std::optional<std::string> ScratchPrefix::value(const std::string &key,
     if (data == found->second.end())
         return std::nullopt;
     return data->second;
+}
+
+std::optional<std::string> ScratchPrefix::value(const std::string &key,
+                                                const std::string &name) const
+{
+    return ExportValue(path_, key, name);
 }
 
 void ScratchPrefix::startWineserver() const

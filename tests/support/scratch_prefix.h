@@ -22,6 +22,10 @@ void CopyTemplatePrefix(const std::filesystem::path &target);
 // allowed; it saves user.reg as it stops, so the caller must not rely on the file's bytes
 // afterwards.
 std::string ExportRaw(const std::filesystem::path &prefix, const std::string &key);
+// The data of one value there as `reg export` prints it ("\"text\"", "dword:00000001"), or
+// nothing when the key or the value does not exist; the same stop of the wineserver follows.
+std::optional<std::string> ExportValue(const std::filesystem::path &prefix, const std::string &key,
+                                       const std::string &name);
 
 // A throwaway Wine prefix for one test, so that no test touches a real user's settings.
 //

@@ -597,14 +597,15 @@ private slots:
         const QColor shown = drawn.pixelColor(besideTheText);
 #ifdef Q_OS_WIN
         // The Windows Vista style draws the selection in the theme's colours of Explorer's lists.
-        QVERIFY2(Distance(shown, furnelle::HotLightColour()) > 32, qPrintable(shown.name()));
+        QVERIFY2(Distance(shown, furnelle::CurrentSystemColours().hotLight) > 32,
+                 qPrintable(shown.name()));
 #else
         // The style shades the selection a little.
         QVERIFY2(Distance(shown, selected) <= 4, qPrintable(shown.name()));
 #endif
         QCOMPARE(drawn.pixelColor(besideTheText + QPoint(0, item.height())),
-                 furnelle::HotLightColour());
-        QVERIFY(Distance(selected, furnelle::HotLightColour()) > 32);
+                 furnelle::CurrentSystemColours().hotLight);
+        QVERIFY(Distance(selected, furnelle::CurrentSystemColours().hotLight) > 32);
     }
 
     // Each file is what the original picture class decoded: a baseline JFIF JPEG.

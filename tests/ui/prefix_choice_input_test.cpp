@@ -65,15 +65,11 @@ bool Retype(const QString &text)
 // The server name saved in the prefix, as Wine reads it.
 std::optional<std::string> SavedServer(const fs::path &prefix)
 {
-    const std::string raw =
-        furnelle::test::ExportRaw(prefix, "HKCU\\Software\\Epic MegaGames\\Game");
-    if (raw.empty())
+    const std::optional<std::string> data = furnelle::test::ExportValue(
+        prefix, "HKCU\\Software\\Epic MegaGames\\Game", "NetServerName");
+    if (!data)
         return std::nullopt;
-    const auto keys = furnelle::test::ParseRegExport(raw);
-    const auto key = keys.find("HKEY_CURRENT_USER\\Software\\Epic MegaGames\\Game");
-    if (key == keys.end() || !key->second.contains("NetServerName"))
-        return std::nullopt;
-    return furnelle::test::RegExportString(key->second.at("NetServerName"));
+    return furnelle::test::RegExportString(*data);
 }
 
 } // namespace
