@@ -185,6 +185,24 @@ child_pid() {
     return 1
 }
 
+# Passes WHAT, saying HOW, when Wine reads back from $run's prefix the name $typed that the program
+# saved there; fails saying what Wine reads otherwise. Waits for the save first, then ends Wine.
+check_read_back() {
+    local what=$1 how=$2 read_back
+    for _ in $(seq 100); do
+        grep -qF "\"Name\"=\"$typed\"" "$run/prefix/user.reg" && break
+        sleep 0.1
+    done
+    read_back=$(WINEPREFIX=$run/prefix wine reg query "$player0" /v Name 2>/dev/null | tr -d '\r' |
+        sed -n 's/^ *Name *REG_SZ *//p')
+    WINEPREFIX=$run/prefix wineserver -k 2>/dev/null || true
+    if [ "$read_back" = "$typed" ]; then
+        pass "$what: $how, and Wine reads it back"
+    else
+        fail "$what: Wine reads back \"$read_back\" for Player0's name, not \"$typed\": $(cat "$run.log")"
+    fi
+}
+
 drawn_with="/tmp/$name/fonts/ComicNeue-Bold.otf /tmp/$name/fonts/LiberationSans-Regular.ttf /tmp/$name/fonts/Inter-Black.otf /tmp/$name/plugins/imageformats/libqjpeg.so"
 
 for suite in "${suites[@]}"; do
@@ -219,18 +237,7 @@ for suite in "${suites[@]}"; do
         DISPLAY=$display xdotool mousemove --window "$window" 164 234 click 1 sleep 0.3 \
             type --delay 30 "$typed"
         DISPLAY=$display xdotool mousemove --window "$window" 164 264 click 1
-        for _ in $(seq 100); do
-            grep -qF "\"Name\"=\"$typed\"" "$run/prefix/user.reg" && break
-            sleep 0.1
-        done
-        read_back=$(WINEPREFIX=$run/prefix wine reg query "$player0" /v Name 2>/dev/null | tr -d '\r' |
-            sed -n 's/^ *Name *REG_SZ *//p')
-        WINEPREFIX=$run/prefix wineserver -k 2>/dev/null || true
-        if [ "$read_back" = "$typed" ]; then
-            pass "$suite, X11: the window opened from the folder, saved \"$typed\", and Wine reads it back"
-        else
-            fail "$suite, X11: Wine reads back \"$read_back\" for Player0's name, not \"$typed\": $(cat "$run.log")"
-        fi
+        check_read_back "$suite, X11" "the window opened from the folder, saved \"$typed\""
     fi
     if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
 
@@ -268,18 +275,7 @@ for suite in "${suites[@]}"; do
         fi
         /usr/bin/python3 "$source/tests/portable/save_through_accessibility.py" "$typed" >>"$run.log" 2>&1 ||
             fail "$suite, Wayland: the accessibility bus did not save: $(cat "$run.log")"
-        for _ in $(seq 100); do
-            grep -qF "\"Name\"=\"$typed\"" "$run/prefix/user.reg" && break
-            sleep 0.1
-        done
-        read_back=$(WINEPREFIX=$run/prefix wine reg query "$player0" /v Name 2>/dev/null | tr -d '\r' |
-            sed -n 's/^ *Name *REG_SZ *//p')
-        WINEPREFIX=$run/prefix wineserver -k 2>/dev/null || true
-        if [ "$read_back" = "$typed" ]; then
-            pass "$suite, Wayland: saved \"$typed\" through the accessibility bus, and Wine reads it back"
-        else
-            fail "$suite, Wayland: Wine reads back \"$read_back\" for Player0's name, not \"$typed\": $(cat "$run.log")"
-        fi
+        check_read_back "$suite, Wayland" "saved \"$typed\" through the accessibility bus"
     fi
     if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
 
