@@ -819,7 +819,8 @@ TEST_P(GamePrefix, SavesWhereTheGameIsAndNowhereElse)
     EXPECT_EQ(key->second.at("NetServerName"), "\"example.org\"");
 }
 
-std::string CaseName(const testing::TestParamInfo<Case> &param)
+// A test's name from its case's words, as gtest takes it: letters and digits, joined by '_'.
+template <typename Row> std::string RowName(const testing::TestParamInfo<Row> &param)
 {
     std::string name;
     for (const char *p = param.param.name; *p; ++p) {
@@ -831,7 +832,7 @@ std::string CaseName(const testing::TestParamInfo<Case> &param)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Homes, GamePrefix, testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Homes, GamePrefix, testing::ValuesIn(kCases), RowName<Case>);
 
 // Lutris's game files read as PyYAML's safe_load reads them, on the parser alone: which prefix
 // each names, or none when PyYAML would not read it either.
@@ -888,18 +889,6 @@ TEST_P(LutrisYaml, ReadsAsPyYamlDoes)
     }
 }
 
-std::string YamlCaseName(const testing::TestParamInfo<YamlCase> &param)
-{
-    std::string name;
-    for (const char *p = param.param.name; *p; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p)))
-            name += *p;
-        else if (!name.empty() && name.back() != '_')
-            name += '_';
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Records, LutrisYaml, testing::ValuesIn(kYamlCases), YamlCaseName);
+INSTANTIATE_TEST_SUITE_P(Records, LutrisYaml, testing::ValuesIn(kYamlCases), RowName<YamlCase>);
 
 } // namespace
