@@ -141,14 +141,9 @@ private slots:
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(FURNELLE_PROGRAM), QStringList());
         QVERIFY2(program.waitForStarted(kDeadline), "the program did not start");
-        std::optional<unsigned long> found;
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         found = windows->find(program.processId(), QStringLiteral("Furnelle"));
-                         return found.has_value();
-                     },
-                     kDeadline),
-                 "the program showed no window \"Furnelle\"");
+        const auto found =
+            windows->waitFor(program.processId(), QStringLiteral("Furnelle"), kDeadline);
+        QVERIFY2(found, "the program showed no window \"Furnelle\"");
         window = *found;
         QVERIFY2(windows->ping(window, kDeadline), "the program does not answer");
         // Without a window manager the window gets the keyboard only when told so.

@@ -2,6 +2,7 @@
 
 // Before Xlib, whose macros would clash with Qt's names.
 #include <QDeadlineTimer>
+#include <QTest>
 
 #include "x_property.h"
 
@@ -51,6 +52,15 @@ std::optional<unsigned long> XWindows::find(qint64 pid, const QString &title) co
             return window;
     }
     return std::nullopt;
+}
+
+std::optional<unsigned long> XWindows::waitFor(qint64 pid, const QString &title,
+                                               int timeoutMs) const
+{
+    std::optional<unsigned long> found;
+    if (!QTest::qWaitFor([&] { return (found = find(pid, title)).has_value(); }, timeoutMs))
+        return std::nullopt;
+    return found;
 }
 
 std::vector<unsigned long> XWindows::shown(qint64 pid) const

@@ -24,6 +24,9 @@ public:
     // The shown top-level window of the process pid with this title.
     std::optional<unsigned long> find(qint64 pid, const QString &title) const;
 
+    // The same, waited for up to timeoutMs, as the program takes its time to show it.
+    std::optional<unsigned long> waitFor(qint64 pid, const QString &title, int timeoutMs) const;
+
     // Every shown top-level window of the process pid.
     std::vector<unsigned long> shown(qint64 pid) const;
 
