@@ -14,6 +14,7 @@ nothing of the one before; the last is removed by its entry's QuietUninstallStri
 """
 
 import collections
+import contextlib
 import os
 import pathlib
 import re
@@ -570,16 +571,29 @@ class Screen:
         self.server.wait()
 
 
+@contextlib.contextmanager
+def shown_on_screen(size, env, log):
+    """The installed program on an Xvfb screen of SIZE of its own, as (screen, program); on the
+    way out the program is killed if it is still there, and Wine and the screen end."""
+    screen = Screen(size, env)
+    program = None
+    try:
+        program = InstalledProgram(screen.env, log, PROGRAM)
+        yield screen, program
+    finally:
+        if program is not None:
+            program.kill()
+        run("wineserver", "-w", env=env)
+        screen.close()
+
+
 def check_small_screens(env, log):
     """On screens too small for the stored place, 470, 201, the window is moved up just far
     enough to be whole on the screen, and closing it ends the program with 0."""
     for size in SMALL_SCREENS:
         # Wine keeps the screen's size in the prefix's session, which ends with its server.
         run("wineserver", "-w", env=env)
-        screen = Screen(size, env)
-        program = None
-        try:
-            program = InstalledProgram(screen.env, log, PROGRAM)
+        with shown_on_screen(size, env, log) as (screen, program):
             x, y, width, height = window_geometry(program.window, screen.env)
             print(f"On {size[0]}x{size[1]}: window at {x}, {y}, {width}x{height}")
             check((width, height) == WINDOW_SIZE, f"the window is {width}x{height}")
@@ -591,11 +605,6 @@ def check_small_screens(env, log):
             except subprocess.TimeoutExpired:
                 raise Failure("the program did not end on Alt+F4")
             check(status == 0, f"the program exited with {status}")
-        finally:
-            if program is not None:
-                program.kill()
-            run("wineserver", "-w", env=env)
-            screen.close()
 
 
 # Screens on which even the window's frame cannot fit, at the scale Windows gives each: where
@@ -641,10 +650,7 @@ def check_scaled_screens(env, log, source, scratch):
         for size, dpi in SCALED_SCREENS:
             set_dpi(env, dpi)
             scale = dpi / 96
-            screen = Screen(size, env)
-            program = None
-            try:
-                program = InstalledProgram(screen.env, log, PROGRAM)
+            with shown_on_screen(size, env, log) as (screen, program):
                 x, y, width, height = window_geometry(program.window, screen.env)
                 print(f"On {size[0]}x{size[1]} at {dpi} DPI: window at {x}, {y}, {width}x{height}")
                 # Without a window manager Wine draws no frame, but leaves room for its title bar.
@@ -666,11 +672,6 @@ def check_scaled_screens(env, log, source, scratch):
                       f"scrolled to the end the window shows {shown} at its bottom, the layout's "
                       f"bottom edge has {expected}")
                 program.close()
-            finally:
-                if program is not None:
-                    program.kill()
-                run("wineserver", "-w", env=env)
-                screen.close()
     finally:
         set_dpi(env, 96)
 
@@ -749,10 +750,7 @@ def check_contrast_themes(env, log, scratch):
                                           for name, value in colours.items()))
             run("wine", "reg", "import", str(theme_file), env=env, stderr=subprocess.DEVNULL)
             run("wineserver", "-w", env=env)
-            screen = Screen((1024, 900), env)
-            program = None
-            try:
-                program = InstalledProgram(screen.env, log, PROGRAM)
+            with shown_on_screen((1024, 900), env, log) as (screen, program):
                 program.click_and_retype(EDIT1, "Jazz")
                 program.click_and_retype(EDIT6, "jj2.example.net")
                 # The focus on a player button, away from the boxes' blinking cursor.
@@ -767,11 +765,6 @@ def check_contrast_themes(env, log, scratch):
                       f"{theme}: unreadable: {', '.join(unreadable)}")
                 check(not unreadable, f"in {theme}: {', '.join(unreadable)}")
                 program.close()
-            finally:
-                if program is not None:
-                    program.kill()
-                run("wineserver", "-w", env=env)
-                screen.close()
     finally:
         run("wine", "reg", "delete", COLOURS_KEY, "/f", env=env, stdout=subprocess.DEVNULL)
         run("wine", "reg", "import", str(saved), env=env, stderr=subprocess.DEVNULL)
