@@ -12,7 +12,7 @@
 // (posix_fadvise POSIX_FADV_DONTNEED), only that home's, so that the other work on a shared
 // machine keeps its cache. The kernel's caches of folders and inodes stay warm.
 #include "bench_output.h"
-#include "wine/game_prefixes.h"
+#include "prefix/game_prefixes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -274,7 +274,7 @@ int main(int argc, char **argv)
         };
         fs::path found;
         const auto search = [&] {
-            found = profile::wine::FindGamePrefix(home);
+            found = profile::prefix::FindGamePrefix(home);
         };
 
         search();

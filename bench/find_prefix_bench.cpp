@@ -8,8 +8,8 @@
 // a throwaway Wine prefix whose user.reg the save rewrites every time (through WINEPREFIX, so
 // that the save's own time has no search in it).
 #include "bench_output.h"
+#include "prefix/find_prefix.h"
 #include "save_commands.h"
-#include "wine/prefix.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +28,7 @@ fs::path Find(const char *home)
 {
     setenv("HOME", home, 1);
     unsetenv("WINEPREFIX");
-    return profile::wine::FindPrefix();
+    return profile::prefix::FindPrefixAndOwner().path;
 }
 
 void Save(const char *prefix, int run)

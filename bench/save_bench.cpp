@@ -18,7 +18,7 @@
 #include "grown_user_reg.h"
 #include "save_commands.h"
 #include "utf16.h"
-#include "wine/prefix.h"
+#include "wine/prefix_arch.h"
 #include "wine/user_reg_edit.h"
 #include "wine/user_reg_file.h"
 #include "wine/wineserver.h"
@@ -121,17 +121,17 @@ int Steps(const fs::path &prefix, int runs)
             step["read"] = TimeMs([&] { file.emplace(prefix / "user.reg"); });
             std::vector<wine::TextEdit> changes;
             step["check"] = TimeMs(
-                [&] { changes = wine::PlanValue(file->text(), edit, wine::PrefixArch(prefix)); });
+                [&] { changes = wine::PlanValue(file->Text(), edit, wine::PrefixArch(prefix)); });
             step["write"] = TimeMs([&] {
                 std::vector<std::string_view> pieces;
-                wine::ApplyEdits(file->text(), changes,
+                wine::ApplyEdits(file->Text(), changes,
                                  [&](std::string_view piece) { pieces.push_back(piece); });
-                file->writeTemporary(std::move(pieces));
+                file->WriteTemporary(std::move(pieces));
             });
-            step["sync"] = TimeMs([&] { file->syncTemporary(); });
+            step["sync"] = TimeMs([&] { file->SyncTemporary(); });
             double looks = TimeMs([&] { (void)wine::WineserverRunning(prefix); });
-            step["swap"] = TimeMs([&] { (void)file->swapIn(); });
-            step["sync folder"] = TimeMs([&] { file->syncFolder(); });
+            step["swap"] = TimeMs([&] { (void)file->SwapIn(); });
+            step["sync folder"] = TimeMs([&] { file->SyncFolder(); });
             looks += TimeMs([&] { (void)wine::WineserverRunning(prefix); });
             step["wine looks"] = looks;
             step["close"] = TimeMs([&] { file.reset(); });

@@ -10,7 +10,7 @@
 //                                                   SearchGamePrefixes RUNS times after one
 //                                                   untimed run; prints the figures as JSON
 #include "bench_output.h"
-#include "wine/game_prefixes.h"
+#include "prefix/game_prefixes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,9 +91,9 @@ int main(int argc, char **argv)
         unsetenv("WINEPREFIX");
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_CONFIG_HOME");
-        profile::wine::GameSearch found;
+        profile::prefix::GameSearch found;
         const auto search = [&] {
-            found = profile::wine::SearchGamePrefixes(home);
+            found = profile::prefix::SearchGamePrefixes(home);
         };
         search();
         std::vector<double> search_ms;

@@ -53,9 +53,9 @@ bool Registry::OpenKey(std::u16string_view path, bool can_create)
     const LSTATUS status =
         can_create
             ? RegCreateKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr,
-                              REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key->hkey.out(),
+                              REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key->hkey.Out(),
                               nullptr)
-            : RegOpenKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_ALL_ACCESS, key->hkey.out());
+            : RegOpenKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_ALL_ACCESS, key->hkey.Out());
     if (status != ERROR_SUCCESS) {
         open_failure_ = SystemMessage(static_cast<unsigned long>(status));
         return false;
@@ -70,14 +70,14 @@ void Registry::WriteString(std::u16string_view name, std::u16string_view value)
         FailedToSet(name, open_failure_);
     const std::wstring text = Wide(value);
     // REG_SZ carries its terminating zero, as readers that take the data as-is expect.
-    WriteValue(key_->hkey.get(), name, REG_SZ, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    WriteValue(key_->hkey.Get(), name, REG_SZ, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
 }
 
 void Registry::WriteBinaryData(std::u16string_view name, std::span<const std::uint8_t> data)
 {
     if (!key_)
         FailedToSet(name, open_failure_);
-    WriteValue(key_->hkey.get(), name, REG_BINARY, data.data(), data.size());
+    WriteValue(key_->hkey.Get(), name, REG_BINARY, data.data(), data.size());
 }
 
 } // namespace profile

@@ -2,7 +2,9 @@
 #include "registry.h"
 
 #include "errors.h"
-#include "wine/prefix.h"
+#include "posix/user_name.h"
+#include "prefix/find_prefix.h"
+#include "wine/prefix_arch.h"
 #include "wine/reg_text.h"
 #include "wine/user_reg_edit.h"
 #include "wine/user_reg_file.h"
@@ -52,7 +54,7 @@ constexpr int kReadAttempts = 3;
 // that started in the instant between may have read the old file, and would write it back.
 void SaveIntoUserReg(ValueEdit edit)
 {
-    const auto [prefix, owner] = FindPrefixAndOwner();
+    const auto [prefix, owner] = prefix::FindPrefixAndOwner();
     if (const std::string hidden = WhyWineIsHidden(); !hidden.empty())
         throw RegistryError(hidden + ", so it cannot tell whether Wine is running in " +
                             prefix.string() +
@@ -61,41 +63,41 @@ void SaveIntoUserReg(ValueEdit edit)
     for (int attempt = 1;; ++attempt) {
         UserRegFile file(prefix / "user.reg"); // opened, locked and read
         // A user.reg of another user is a link out of the prefix, or a file Wine would replace.
-        if (file.owner() != owner)
-            throw RegistryError(file.path().string() + " belongs to " + UserName(file.owner()) +
-                                ", not to " + UserName(owner) + ", who owns the prefix " +
-                                prefix.string() +
-                                "; Wine runs only in a prefix its user owns, so nothing was "
-                                "changed");
+        if (file.Owner() != owner)
+            throw RegistryError(
+                file.Path().string() + " belongs to " + posix::UserName(file.Owner()) +
+                ", not to " + posix::UserName(owner) + ", who owns the prefix " + prefix.string() +
+                "; Wine runs only in a prefix its user owns, so nothing was "
+                "changed");
 
         // The whole file is checked, and its changes planned, before a byte is written.
         edit.filetime = FileTimeNow();
         std::vector<TextEdit> changes;
         try {
-            changes = PlanValue(file.text(), edit, PrefixArch(prefix));
+            changes = PlanValue(file.Text(), edit, PrefixArch(prefix));
         } catch (const FormatError &error) {
-            throw RegistryError(file.path().string() +
+            throw RegistryError(file.Path().string() +
                                 " is not a registry file this program can edit safely (" +
                                 error.what() + "); nothing was changed");
         }
 
         // A user.reg of more than one link takes the same steps, rewritten in place at the swap.
-        file.writeTemporary(NewContent(file.text(), changes));
-        file.syncTemporary();
+        file.WriteTemporary(NewContent(file.Text(), changes));
+        file.SyncTemporary();
         if (WineserverRunning(prefix))
             throw RegistryError("Wine is running in " + prefix.string() +
                                 "; close the game and every other Wine program there (or run " +
                                 StopWineserverCommand(prefix) + "), then save again");
 
-        if (file.swapIn() == UserRegFile::Outcome::ChangedMeanwhile) {
+        if (file.SwapIn() == UserRegFile::Outcome::ChangedMeanwhile) {
             if (attempt == kReadAttempts)
-                throw RegistryError(file.path().string() +
+                throw RegistryError(file.Path().string() +
                                     " kept changing while it was read; close the game and every "
                                     "other Wine program in " +
                                     prefix.string() + ", then save again");
             continue;
         }
-        file.syncFolder();
+        file.SyncFolder();
         if (WineserverRunning(prefix))
             throw RegistryError(
                 "Wine started in " + prefix.string() +

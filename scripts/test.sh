@@ -33,6 +33,8 @@ ctest --preset ci
 # such as a view of a temporary that dies before it (-Wdangling-gsl).
 cmake --preset clang
 cmake --build --preset clang
+# The search and the store apart, and one naming case in the profile, from clang's view of it.
+scripts/check-rooms.sh build/clang
 
 # The store's tests and the fault suite with the store and the tests built with a sanitizer:
 # memory and undefined behaviour, then data races between the threads of the check in pieces.

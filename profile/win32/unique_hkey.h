@@ -14,34 +14,34 @@ public:
         : key_(key)
     {
     }
-    ~UniqueHkey() { reset(); }
+    ~UniqueHkey() { Reset(); }
 
     UniqueHkey(UniqueHkey &&other) noexcept
-        : key_(other.release())
+        : key_(other.Release())
     {
     }
     UniqueHkey &operator=(UniqueHkey &&other) noexcept
     {
         if (this != &other)
-            reset(other.release());
+            Reset(other.Release());
         return *this;
     }
     UniqueHkey(const UniqueHkey &) = delete;
     UniqueHkey &operator=(const UniqueHkey &) = delete;
 
-    HKEY get() const { return key_; }
+    HKEY Get() const { return key_; }
     explicit operator bool() const { return key_ != nullptr; }
 
     // For the functions that hand back a new key through an HKEY *; closes the one held first.
-    HKEY *out()
+    HKEY *Out()
     {
-        reset();
+        Reset();
         return &key_;
     }
 
-    HKEY release() { return std::exchange(key_, nullptr); }
+    HKEY Release() { return std::exchange(key_, nullptr); }
 
-    void reset(HKEY key = nullptr)
+    void Reset(HKEY key = nullptr)
     {
         if (key_ != nullptr)
             RegCloseKey(key_);

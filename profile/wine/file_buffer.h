@@ -44,15 +44,15 @@ public:
         return *this;
     }
 
-    char *data()
+    char *Data()
     {
         return data_;
     }
-    const char *data() const
+    const char *Data() const
     {
         return data_;
     }
-    std::size_t capacity() const
+    std::size_t Capacity() const
     {
         return capacity_;
     }

@@ -64,41 +64,41 @@ public:
         AppendEscaped(key_text_, edit_.key, "[]");
     }
 
-    std::size_t size() const { return end_ - begin_; }
+    std::size_t Size() const { return end_ - begin_; }
     // Checks its bytes and finds the edited key and value in them; throws FormatError.
-    void scan();
+    void Scan();
     // Takes what the scan of the piece right after this one found, as if this scan had gone on.
-    void append(Scanner &&next);
+    void Append(Scanner &&next);
     // The changes that set the value, from what the scan found of the whole file.
-    std::vector<TextEdit> plan() const;
+    std::vector<TextEdit> Plan() const;
 
 private:
     // The next line without its line ending; false at the end of the file.
-    bool nextLine();
+    bool NextLine();
     // Out of line and marked cold: the checks that call it run for every line.
-    [[noreturn, gnu::cold, gnu::noinline]] void fail(std::string_view reason) const
+    [[noreturn, gnu::cold, gnu::noinline]] void Fail(std::string_view reason) const
     {
         throw FormatError(line_no_, std::string(reason));
     }
 
-    void checkOption();
-    void readSectionHeader();
+    void CheckOption();
+    void ReadSectionHeader();
     // False when the key name `name`, as written in a section header, cannot be the edited key:
     // most names are told apart by their length or their first bytes, without decoding them.
-    bool mayBeTheKey(std::string_view name) const;
+    bool MayBeTheKey(std::string_view name) const;
     // Whether the current section's key lies above the edited one: asked of a link only, rare
     // enough to decode its name each time.
-    bool aboveTheKey();
-    void readValue();
-    void checkStringData(std::size_t pos);
-    void checkHexData(std::size_t pos);
+    bool AboveTheKey();
+    void ReadValue();
+    void CheckStringData(std::size_t pos);
+    void CheckHexData(std::size_t pos);
 
     // The value's line; an existing value keeps its name as written, in its own case, as
     // Windows keeps it when a value is set again.
-    std::string newValueText(std::string_view name_part = {}) const;
+    std::string NewValueText(std::string_view name_part = {}) const;
     // What ends the line that ends at `at` (the end of the file) so that more can follow.
-    std::string lineEndingAt(std::size_t at) const;
-    std::string seconds() const;
+    std::string LineEndingAt(std::size_t at) const;
+    std::string Seconds() const;
 
     std::string_view file_;
     const ValueEdit &edit_;
@@ -125,7 +125,7 @@ private:
     std::u16string scratch_;
 };
 
-bool Scanner::nextLine()
+bool Scanner::NextLine()
 {
     if (next_ >= end_)
         return false;
@@ -143,38 +143,38 @@ bool Scanner::nextLine()
     // Wine reads each line as a C string, so it would see less of this line than we do. Every
     // line before this one had none, so this one holds a NUL if it holds the file's first.
     if (first_nul_ < line_begin_ + line_.size())
-        fail("a NUL byte, which Wine does not read past");
+        Fail("a NUL byte, which Wine does not read past");
     return true;
 }
 
-void Scanner::checkOption()
+void Scanner::CheckOption()
 {
     // Every key has its time, so that is tested first.
     if (line_.starts_with("#time=")) {
         if (!in_section_)
-            fail("an option outside any key");
+            Fail("an option outside any key");
         if (line_.size() > 6 + 16 || !IsHex(line_.substr(6)))
-            fail("a malformed key time");
+            Fail("a malformed key time");
         if (in_target_)
             sections_.back().time = {line_begin_, line_begin_ + line_.size()};
     } else if (line_.starts_with("#arch=")) {
         const std::string_view arch = line_.substr(6);
         if (arch != "win32" && arch != "win64")
-            fail("unknown architecture \"" + std::string(arch) + "\"");
+            Fail("unknown architecture \"" + std::string(arch) + "\"");
         if (!arch_.empty() && arch != arch_)
-            fail("the file is for " + std::string(arch) + " but the prefix is " +
+            Fail("the file is for " + std::string(arch) + " but the prefix is " +
                  std::string(arch_));
         return;
     } else if (!in_section_) {
-        fail("an option outside any key");
+        Fail("an option outside any key");
     } else if (line_.starts_with("#class=\"")) {
         if (EndOfEscaped(line_, 8, '"') != line_.size())
-            fail("a malformed key class");
+            Fail("a malformed key class");
     } else if (line_ != "#link") {
-        fail("an unknown option");
-    } else if (in_target_ || aboveTheKey()) {
+        Fail("an unknown option");
+    } else if (in_target_ || AboveTheKey()) {
         // Wine follows the link, so the game reads another key than this section's.
-        fail("the key or one above it is a registry link (#link), which Wine follows elsewhere");
+        Fail("the key or one above it is a registry link (#link), which Wine follows elsewhere");
     }
     // A new value goes after the key's options too: inserted between them and the header, it
     // would land where the "#time=" line is replaced.
@@ -182,29 +182,29 @@ void Scanner::checkOption()
         sections_.back().content_end = line_end_;
 }
 
-void Scanner::readSectionHeader()
+void Scanner::ReadSectionHeader()
 {
     const std::size_t close = EndOfEscaped(line_, 1, ']');
     if (close == npos)
-        fail("a key name without its closing ']'");
+        Fail("a key name without its closing ']'");
     const std::size_t time_length = KeyTimeLength(line_.substr(close));
     if (time_length == npos)
-        fail("a malformed key time");
+        Fail("a malformed key time");
     in_section_ = true;
     in_target_ = false;
     header_ = line_;
     bool strict = true;
-    if (mayBeTheKey(line_.substr(1, close - 2))) {
+    if (MayBeTheKey(line_.substr(1, close - 2))) {
         scratch_.clear();
         ParseEscaped(line_, 1, ']', &scratch_, &strict);
         in_target_ = PlaceOfKey(scratch_, edit_.key) == KeyPlace::Same;
     }
     // Wine takes this key for the edited one, but another reader of the same bytes may not.
     if (in_target_ && !strict)
-        fail("the key's name holds bytes that are not UTF-8, which readers do not agree on");
+        Fail("the key's name holds bytes that are not UTF-8, which readers do not agree on");
     // Wine reads it as the key, but older wineservers refuse such a name and drop its section.
     if (in_target_ && scratch_.starts_with(u'\\'))
-        fail("the key's name starts with a backslash, which Wine versions do not read alike");
+        Fail("the key's name starts with a backslash, which Wine versions do not read alike");
     if (in_target_) {
         Section section;
         section.header = {line_begin_, line_begin_ + line_.size()};
@@ -215,7 +215,7 @@ void Scanner::readSectionHeader()
     }
 }
 
-bool Scanner::mayBeTheKey(std::string_view name) const
+bool Scanner::MayBeTheKey(std::string_view name) const
 {
     // A decoded name is never longer than its text, each of its characters taking at least one
     // byte, nor shorter than the key when it is the key, extra separators only lengthening it;
@@ -226,20 +226,20 @@ bool Scanner::mayBeTheKey(std::string_view name) const
     return length == npos || length >= edit_.key.size();
 }
 
-bool Scanner::aboveTheKey()
+bool Scanner::AboveTheKey()
 {
     scratch_.clear();
     ParseEscaped(header_, 1, ']', &scratch_);
     return PlaceOfKey(scratch_, edit_.key) == KeyPlace::Above;
 }
 
-void Scanner::checkStringData(std::size_t pos)
+void Scanner::CheckStringData(std::size_t pos)
 {
     if (EndOfEscaped(line_, pos + 1, '"') != line_.size())
-        fail("a malformed string");
+        Fail("a malformed string");
 }
 
-void Scanner::checkHexData(std::size_t pos)
+void Scanner::CheckHexData(std::size_t pos)
 {
     // Bytes are two hex digits separated by commas; a line that ends in a backslash goes on in
     // the next, indented one.
@@ -261,26 +261,26 @@ void Scanner::checkHexData(std::size_t pos)
             i += 3;
         while (i < data.size()) {
             if (i + 2 > data.size() || !IsHexDigit(data[i]) || !IsHexDigit(data[i + 1]))
-                fail("malformed binary data");
+                Fail("malformed binary data");
             i += 2;
             if (i < data.size()) {
                 if (data[i] != ',')
-                    fail("malformed binary data");
+                    Fail("malformed binary data");
                 ++i;
             }
         }
         if (!more)
             return;
-        if (!nextLine())
-            fail("binary data cut off at the end of the file");
+        if (!NextLine())
+            Fail("binary data cut off at the end of the file");
         pos = 0;
     }
 }
 
-void Scanner::readValue()
+void Scanner::ReadValue()
 {
     if (!in_section_)
-        fail("a value outside any key");
+        Fail("a value outside any key");
     const std::size_t begin = line_begin_;
     std::size_t pos = 1;
     bool is_target = false;
@@ -293,38 +293,38 @@ void Scanner::readValue()
             pos = EndOfEscaped(line_, 1, '"');
         }
         if (pos == npos)
-            fail("a value name without its closing quote");
+            Fail("a value name without its closing quote");
         is_target = in_target_ && NamesEqual(scratch_, edit_.name);
         if (is_target && !strict)
-            fail("the value's name holds bytes that are not UTF-8, which readers do not agree on");
+            Fail("the value's name holds bytes that are not UTF-8, which readers do not agree on");
     } else {
         is_target = in_target_ && edit_.name.empty();
     }
     if (pos >= line_.size() || line_[pos] != '=')
-        fail("a value without '='");
+        Fail("a value without '='");
     std::string_view data = line_.substr(++pos);
 
     if (data.starts_with('"')) {
-        checkStringData(pos);
+        CheckStringData(pos);
     } else if (data.starts_with("str:\"")) {
-        checkStringData(pos + 4);
+        CheckStringData(pos + 4);
     } else if (data.starts_with("str(")) {
         const std::size_t close = data.find("):\"");
         if (close == npos || !IsHex(data.substr(4, close - 4)))
-            fail("a malformed string type");
-        checkStringData(pos + close + 2);
+            Fail("a malformed string type");
+        CheckStringData(pos + close + 2);
     } else if (data.starts_with("dword:")) {
         if (!IsHex(data.substr(6)) || data.size() > 6 + 8)
-            fail("a malformed dword");
+            Fail("a malformed dword");
     } else if (data.starts_with("hex:")) {
-        checkHexData(pos + 4);
+        CheckHexData(pos + 4);
     } else if (data.starts_with("hex(")) {
         const std::size_t close = data.find("):");
         if (close == npos || !IsHex(data.substr(4, close - 4)))
-            fail("a malformed binary type");
-        checkHexData(pos + close + 2);
+            Fail("a malformed binary type");
+        CheckHexData(pos + close + 2);
     } else {
-        fail("an unknown value type");
+        Fail("an unknown value type");
     }
 
     if (in_target_)
@@ -336,14 +336,14 @@ void Scanner::readValue()
     }
 }
 
-std::string Scanner::seconds() const
+std::string Scanner::Seconds() const
 {
     const std::uint64_t ticks =
         edit_.filetime > kTicks1601To1970 ? edit_.filetime - kTicks1601To1970 : 0;
     return std::to_string(ticks / kTicksPerSecond);
 }
 
-std::string Scanner::newValueText(std::string_view name_part) const
+std::string Scanner::NewValueText(std::string_view name_part) const
 {
     std::string text(name_part);
     if (text.empty() && edit_.name.empty()) {
@@ -363,7 +363,7 @@ std::string Scanner::newValueText(std::string_view name_part) const
     return text;
 }
 
-std::string Scanner::lineEndingAt(std::size_t at) const
+std::string Scanner::LineEndingAt(std::size_t at) const
 {
     if (file_[at - 1] == '\n')
         return "";
@@ -373,13 +373,13 @@ std::string Scanner::lineEndingAt(std::size_t at) const
     return std::string(eol_);
 }
 
-void Scanner::scan()
+void Scanner::Scan()
 {
     next_ = begin_;
     first_nul_ = std::string_view(file_.data(), end_).find('\0', begin_);
     if (begin_ == 0) {
-        if (!nextLine() || line_ != kHeader)
-            fail("not a Wine registry file (the first line is not \"" + std::string(kHeader) +
+        if (!NextLine() || line_ != kHeader)
+            Fail("not a Wine registry file (the first line is not \"" + std::string(kHeader) +
                  "\")");
         // The first line's ending sets that of the lines added. A first line that is also the
         // last and ends in a lone CR becomes a CRLF line once anything follows it (LineEndingAt).
@@ -388,28 +388,28 @@ void Scanner::scan()
             eol_ = "\r\n";
     }
 
-    while (nextLine()) {
+    while (NextLine()) {
         if (line_.empty() || line_.front() == ';')
             continue;
         switch (line_.front()) {
         case '[':
-            readSectionHeader();
+            ReadSectionHeader();
             break;
         case '#':
-            checkOption();
+            CheckOption();
             break;
         case '"':
         case '@':
-            readValue();
+            ReadValue();
             break;
         default:
             if (!IsBlankLine(line_))
-                fail("an unrecognised line");
+                Fail("an unrecognised line");
         }
     }
 }
 
-void Scanner::append(Scanner &&next)
+void Scanner::Append(Scanner &&next)
 {
     if (next.value_section_ != npos) {
         value_ = next.value_;
@@ -420,15 +420,15 @@ void Scanner::append(Scanner &&next)
     end_ = next.end_;
 }
 
-std::vector<TextEdit> Scanner::plan() const
+std::vector<TextEdit> Scanner::Plan() const
 {
-    const std::string value_text = newValueText();
+    const std::string value_text = NewValueText();
     const std::string eol(eol_);
     const std::string time_text = "#time=" + FileTimeHex(edit_.filetime);
     std::vector<TextEdit> edits;
 
     const auto touch = [&](const Section &section) {
-        edits.push_back({section.path_end, section.seconds_end, " " + seconds()});
+        edits.push_back({section.path_end, section.seconds_end, " " + Seconds()});
         if (section.time.begin != npos)
             edits.push_back({section.time.begin, section.time.end, time_text});
         else
@@ -443,7 +443,7 @@ std::vector<TextEdit> Scanner::plan() const
                                         : old.ends_with('\r') ? "\r"
                                                               : "";
         const std::string text =
-            newValueText(file_.substr(value_.begin, value_data_ - value_.begin));
+            NewValueText(file_.substr(value_.begin, value_data_ - value_.begin));
         edits.push_back({value_.begin, value_.end, text + std::string(ending)});
         touch(sections_[value_section_]);
         if (value_section_ + 1 != sections_.size())
@@ -452,12 +452,12 @@ std::vector<TextEdit> Scanner::plan() const
         const Section &last = sections_.back();
         touch(last);
         // The section's last line may be the file's last, with no line ending of its own.
-        const std::string before = lineEndingAt(last.content_end);
+        const std::string before = LineEndingAt(last.content_end);
         edits.push_back({last.content_end, last.content_end, before + value_text + eol});
     } else {
-        std::string section = lineEndingAt(file_.size()) + eol + "[";
+        std::string section = LineEndingAt(file_.size()) + eol + "[";
         AppendEscaped(section, edit_.key, "[]");
-        section += "] " + seconds() + eol + time_text + eol + value_text + eol;
+        section += "] " + Seconds() + eol + time_text + eol + value_text + eol;
         edits.push_back({file_.size(), file_.size(), section});
     }
 
@@ -500,7 +500,7 @@ constexpr std::size_t kBytesWorthAThread = 64 << 10;
 bool Accepts(Scanner &piece)
 {
     try {
-        piece.scan();
+        piece.Scan();
         return true;
     } catch (const FormatError &) {
         return false;
@@ -541,7 +541,7 @@ std::vector<TextEdit> PlanValueInPieces(std::string_view file, const ValueEdit &
     std::vector<std::future<bool>> others;
     others.reserve(scanners.size());
     for (std::size_t i = 1; i < scanners.size(); ++i) {
-        const bool worth_a_thread = scanners[i].size() >= kBytesWorthAThread;
+        const bool worth_a_thread = scanners[i].Size() >= kBytesWorthAThread;
         others.push_back(CheckLater(scanners[i], worth_a_thread));
     }
     bool accepted = Accepts(scanners.front());
@@ -551,12 +551,12 @@ std::vector<TextEdit> PlanValueInPieces(std::string_view file, const ValueEdit &
     if (!accepted) {
         // Refused: the whole file scanned in one names the line as the file counts it.
         Scanner whole(file, edit, arch);
-        whole.scan();
-        return whole.plan();
+        whole.Scan();
+        return whole.Plan();
     }
     for (std::size_t i = 1; i < scanners.size(); ++i)
-        scanners.front().append(std::move(scanners[i]));
-    return scanners.front().plan();
+        scanners.front().Append(std::move(scanners[i]));
+    return scanners.front().Plan();
 }
 
 std::vector<TextEdit> PlanValue(std::string_view file, const ValueEdit &edit, std::string_view arch)

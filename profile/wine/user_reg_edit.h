@@ -17,7 +17,7 @@ using RegData = std::variant<std::u16string, std::vector<std::uint8_t>>;
 class FormatError : public std::runtime_error {
 public:
     FormatError(std::size_t line, const std::string &reason);
-    std::size_t line() const { return line_; }
+    std::size_t Line() const { return line_; }
 
 private:
     std::size_t line_;

@@ -1,8 +1,8 @@
 #include "user_reg_file.h"
 
-#include "errno_reason.h"
 #include "errors.h"
-#include "regular_file.h"
+#include "posix/errno_reason.h"
+#include "posix/regular_file.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -29,7 +29,7 @@ namespace {
 
 [[noreturn]] void Fail(const std::string &what, const fs::path &path, int error)
 {
-    throw RegistryError(what + " " + path.string() + ": " + ErrnoReason(error));
+    throw RegistryError(what + " " + path.string() + ": " + posix::ErrnoReason(error));
 }
 
 // ".user.reg.furnelle-XXXXXX.tmp": hidden, and of a form nobody names a copy of their own by,
@@ -235,7 +235,8 @@ public:
                                         std::string(kTemporaryEnd)))
     {
         std::string name = path_.string();
-        fd_ = UniqueFd(mkostemps(name.data(), static_cast<int>(kTemporaryEnd.size()), O_CLOEXEC));
+        fd_ = posix::UniqueFd(
+            mkostemps(name.data(), static_cast<int>(kTemporaryEnd.size()), O_CLOEXEC));
         if (!fd_)
             Fail("cannot write in", target.parent_path(), errno);
         path_ = name;
@@ -248,13 +249,13 @@ public:
     Temporary(const Temporary &) = delete;
     Temporary &operator=(const Temporary &) = delete;
 
-    int fd() const { return fd_.get(); }
-    const fs::path &path() const { return path_; }
-    void keep() { kept_ = true; }
+    int Fd() const { return fd_.Get(); }
+    const fs::path &Path() const { return path_; }
+    void Keep() { kept_ = true; }
 
 private:
     fs::path path_;
-    UniqueFd fd_;
+    posix::UniqueFd fd_;
     bool kept_ = false;
 };
 
@@ -268,13 +269,13 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
 
     // Another save may replace the file while we wait for the lock; then lock the new one.
     for (;;) {
-        fd_ = OpenRegularFile(path_, O_RDONLY, info_);
+        fd_ = posix::OpenRegularFile(path_, O_RDONLY, info_);
         if (!fd_)
             Fail("cannot open", path_, errno);
-        if (flock(fd_.get(), LOCK_EX) != 0)
+        if (flock(fd_.Get(), LOCK_EX) != 0)
             Fail("cannot lock", path_, errno);
         struct stat now {};
-        if (fstat(fd_.get(), &info_) != 0)
+        if (fstat(fd_.Get(), &info_) != 0)
             Fail("cannot read", path_, errno);
         if (stat(path_.c_str(), &now) == 0 && now.st_ino == info_.st_ino &&
             now.st_dev == info_.st_dev)
@@ -287,13 +288,13 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
     // that grew meanwhile is read on into a larger one.
     buffer_ = FileBuffer(static_cast<std::size_t>(info_.st_size) + 1);
     for (;;) {
-        if (size_ == buffer_.capacity()) {
-            FileBuffer larger(buffer_.capacity() * 2);
-            std::copy_n(buffer_.data(), size_, larger.data());
+        if (size_ == buffer_.Capacity()) {
+            FileBuffer larger(buffer_.Capacity() * 2);
+            std::copy_n(buffer_.Data(), size_, larger.Data());
             buffer_ = std::move(larger);
         }
-        const ssize_t n = read(fd_.get(), buffer_.data() + size_,
-                               std::min(buffer_.capacity() - size_, kReadPiece));
+        const ssize_t n = read(fd_.Get(), buffer_.Data() + size_,
+                               std::min(buffer_.Capacity() - size_, kReadPiece));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -305,7 +306,7 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
     // A file written in place while it was read (Wine writes a linked file so) may have been
     // read half old, half new: then it is never taken for unchanged, and is read again.
     struct stat after {};
-    if (fstat(fd_.get(), &after) != 0)
+    if (fstat(fd_.Get(), &after) != 0)
         Fail("cannot read", path_, errno);
     if (!SameContent(after, info_) || !SameTime(after.st_ctim, info_.st_ctim) ||
         static_cast<std::size_t>(after.st_size) != size_)
@@ -314,37 +315,37 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
 
 UserRegFile::~UserRegFile() = default;
 
-bool UserRegFile::unchanged() const
+bool UserRegFile::Unchanged() const
 {
     struct stat now {};
     return lstat(path_.c_str(), &now) == 0 && SameContent(now, info_) &&
            SameTime(now.st_ctim, info_.st_ctim);
 }
 
-std::size_t UserRegFile::unchangedStart() const
+std::size_t UserRegFile::UnchangedStart() const
 {
     std::size_t at = 0;
     for (const std::string_view piece : pieces_) {
-        if (text().substr(at, piece.size()) != piece)
+        if (Text().substr(at, piece.size()) != piece)
             break;
         at += piece.size();
     }
     return at;
 }
 
-void UserRegFile::writeTemporary(std::vector<std::string_view> pieces)
+void UserRegFile::WriteTemporary(std::vector<std::string_view> pieces)
 {
     pieces_ = std::move(pieces);
     // First, so that a disk filled by leftovers has room again for this save.
     RemoveStaleTemporaries(path_);
-    if (!rewritesInPlace()) {
+    if (!RewritesInPlace()) {
         temporary_ = std::make_unique<Temporary>(path_);
         for (const std::string_view piece : pieces_)
-            WriteAll(temporary_->fd(), piece, path_);
+            WriteAll(temporary_->Fd(), piece, path_);
         if (geteuid() == 0)
-            (void)fchown(temporary_->fd(), info_.st_uid, info_.st_gid);
-        if (fchmod(temporary_->fd(), info_.st_mode & 07777) != 0)
-            Fail("cannot set the mode of", temporary_->path(), errno);
+            (void)fchown(temporary_->Fd(), info_.st_uid, info_.st_gid);
+        if (fchmod(temporary_->Fd(), info_.st_mode & 07777) != 0)
+            Fail("cannot set the mode of", temporary_->Path(), errno);
         return;
     }
 
@@ -360,48 +361,48 @@ void UserRegFile::writeTemporary(std::vector<std::string_view> pieces)
     // beside user.reg, which is removed and its room made free again just before the rewrite. A
     // full disk so stops the save before the first byte of user.reg changes; only another
     // program taking that room in the instant between can still make the rewrite fail part way.
-    if (WritesGoToNewBlocks(fd_.get())) {
+    if (WritesGoToNewBlocks(fd_.Get())) {
         const std::size_t block =
             info_.st_blksize > 0 ? static_cast<std::size_t>(info_.st_blksize) : 4096;
-        const std::size_t first = unchangedStart();
+        const std::size_t first = UnchangedStart();
         temporary_ = std::make_unique<Temporary>(path_);
         if (const int error =
-                WritePiecesAt(temporary_->fd(), pieces_, first, static_cast<off_t>(first % block));
+                WritePiecesAt(temporary_->Fd(), pieces_, first, static_cast<off_t>(first % block));
             error != 0)
             Fail("cannot write", path_, error);
     }
 }
 
-void UserRegFile::syncTemporary()
+void UserRegFile::SyncTemporary()
 {
-    if (temporary_ && fsync(temporary_->fd()) != 0)
+    if (temporary_ && fsync(temporary_->Fd()) != 0)
         Fail("cannot write", path_, errno);
-    if (temporary_ && rewritesInPlace()) {
+    if (temporary_ && RewritesInPlace()) {
         temporary_.reset();
-        ReclaimRemovedFiles(fd_.get());
+        ReclaimRemovedFiles(fd_.Get());
     }
 }
 
-UserRegFile::Outcome UserRegFile::swapIn()
+UserRegFile::Outcome UserRegFile::SwapIn()
 {
-    if (!unchanged())
+    if (!Unchanged())
         return Outcome::ChangedMeanwhile;
-    if (rewritesInPlace())
-        return rewriteInPlace();
+    if (RewritesInPlace())
+        return RewriteInPlace();
 
     // Swapped rather than renamed over, so that what was moved aside can be checked: a file
     // renamed into place in the instant since the look above comes back unharmed.
-    const bool swapped = Exchange(temporary_->path(), path_);
+    const bool swapped = Exchange(temporary_->Path(), path_);
     if (!swapped && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         Fail("cannot replace", path_, errno);
     if (swapped) {
         struct stat aside {};
-        if (lstat(temporary_->path().c_str(), &aside) != 0 || !SameContent(aside, info_)) {
-            if (!Exchange(temporary_->path(), path_)) {
-                temporary_->keep();
+        if (lstat(temporary_->Path().c_str(), &aside) != 0 || !SameContent(aside, info_)) {
+            if (!Exchange(temporary_->Path(), path_)) {
+                temporary_->Keep();
                 throw RegistryError(
                     "Wine saved " + path_.string() + " at the same moment; its " +
-                    "file is kept as " + temporary_->path().string() +
+                    "file is kept as " + temporary_->Path().string() +
                     ": close Wine, move that file back to user.reg, and save again");
             }
             return Outcome::ChangedMeanwhile;
@@ -409,29 +410,30 @@ UserRegFile::Outcome UserRegFile::swapIn()
         // The old file is now at the temporary path, and goes with it.
     } else {
         // A file system that cannot swap: the look above is as close as it gets.
-        if (rename(temporary_->path().c_str(), path_.c_str()) != 0)
+        if (rename(temporary_->Path().c_str(), path_.c_str()) != 0)
             Fail("cannot replace", path_, errno);
-        temporary_->keep();
+        temporary_->Keep();
     }
     swapped_ = true;
     return Outcome::Replaced;
 }
 
-void UserRegFile::syncFolder()
+void UserRegFile::SyncFolder()
 {
     // The new file is in place by now, so a file system that cannot sync a folder is no reason
     // to report failure.
     if (!swapped_)
         return;
-    const UniqueFd folder(open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const posix::UniqueFd folder(
+        open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder)
-        (void)fsync(folder.get());
+        (void)fsync(folder.Get());
 }
 
-UserRegFile::Outcome UserRegFile::rewriteInPlace()
+UserRegFile::Outcome UserRegFile::RewriteInPlace()
 {
     struct stat opened {};
-    const UniqueFd fd = OpenRegularFile(path_, O_RDWR | O_NOFOLLOW, opened);
+    const posix::UniqueFd fd = posix::OpenRegularFile(path_, O_RDWR | O_NOFOLLOW, opened);
     if (!fd)
         Fail("cannot open", path_, errno);
     if (!SameContent(opened, info_))
@@ -442,23 +444,23 @@ UserRegFile::Outcome UserRegFile::rewriteInPlace()
     // Room for the growth, where the file system can promise it, so that a full disk stops the
     // save before its first byte rather than in the middle.
     if (new_size > size_ &&
-        fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(new_size)) != 0 &&
+        fallocate(fd.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(new_size)) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS)
         Fail("cannot write", path_, errno);
 #endif
 
     // The bytes before the first change are on disk already.
-    const std::size_t first = unchangedStart();
-    int error = WritePiecesAt(fd.get(), pieces_, first, static_cast<off_t>(first));
-    if (error == 0 && ftruncate(fd.get(), static_cast<off_t>(new_size)) != 0)
+    const std::size_t first = UnchangedStart();
+    int error = WritePiecesAt(fd.Get(), pieces_, first, static_cast<off_t>(first));
+    if (error == 0 && ftruncate(fd.Get(), static_cast<off_t>(new_size)) != 0)
         error = errno;
-    if (error == 0 && fsync(fd.get()) != 0)
+    if (error == 0 && fsync(fd.Get()) != 0)
         error = errno;
     if (error != 0) {
         // Put back what was there, which takes no more room than it had.
-        if (WriteAllAt(fd.get(), text().substr(first), static_cast<off_t>(first)) == 0 &&
-            ftruncate(fd.get(), static_cast<off_t>(size_)) == 0)
-            (void)fsync(fd.get());
+        if (WriteAllAt(fd.Get(), Text().substr(first), static_cast<off_t>(first)) == 0 &&
+            ftruncate(fd.Get(), static_cast<off_t>(size_)) == 0)
+            (void)fsync(fd.Get());
         Fail("cannot write", path_, error);
     }
     return Outcome::Replaced;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "file_buffer.h"
-#include "unique_fd.h"
+#include "posix/unique_fd.h"
 
 #include <sys/stat.h>
 
@@ -14,8 +14,8 @@ namespace profile::wine {
 
 // A prefix's user.reg, held open and locked against our other writers from reading to
 // replacing, so that two saves at once never lose one another's value. It offers a save's steps
-// on the file, each called once and in this order: read (the constructor), writeTemporary,
-// syncTemporary, swapIn, syncFolder. It knows nothing of what the bytes mean.
+// on the file, each called once and in this order: read (the constructor), WriteTemporary,
+// SyncTemporary, SwapIn, SyncFolder. It knows nothing of what the bytes mean.
 //
 // A file of one link is replaced by a new file written beside it: a kill at any moment leaves
 // either the old file or the new one. A file of more than one link is rewritten in place, as Wine
@@ -33,19 +33,19 @@ public:
     UserRegFile(const UserRegFile &) = delete;
     UserRegFile &operator=(const UserRegFile &) = delete;
 
-    const std::filesystem::path &path() const { return path_; }
-    uid_t owner() const { return info_.st_uid; }
-    std::string_view text() const { return {buffer_.data(), size_}; }
+    const std::filesystem::path &Path() const { return path_; }
+    uid_t Owner() const { return info_.st_uid; }
+    std::string_view Text() const { return {buffer_.Data(), size_}; }
 
-    // The new content is `pieces` one after the other; they must stay valid until swapIn(). A
+    // The new content is `pieces` one after the other; they must stay valid until SwapIn(). A
     // file of one link gets it as a temporary file beside it, with the file's mode and owner. A
     // file of more than one link gets nothing yet, but its room is made sure of: a file size
     // limit is checked, and on a copy-on-write file system, where an overwrite needs free room
     // that nothing reserves, the part that changes is written beside it over as many blocks.
-    void writeTemporary(std::vector<std::string_view> pieces);
-    // Syncs what writeTemporary wrote. The copy that proves the room goes again, and its room
+    void WriteTemporary(std::vector<std::string_view> pieces);
+    // Syncs what WriteTemporary wrote. The copy that proves the room goes again, and its room
     // is made free for the rewrite.
-    void syncTemporary();
+    void SyncTemporary();
 
     enum class Outcome { Replaced, ChangedMeanwhile };
 
@@ -55,25 +55,25 @@ public:
     // moved aside checked to be the file read, else swapped back. A file of more than one link is
     // rewritten from its first changed byte and synced; a write that fails puts the old bytes
     // back.
-    Outcome swapIn();
+    Outcome SwapIn();
     // Syncs the folder, which makes the swap durable. Nothing for a file rewritten in place.
-    void syncFolder();
+    void SyncFolder();
 
 private:
     class Temporary;
     class FileSizeSignalHeld;
 
-    bool rewritesInPlace() const { return info_.st_nlink > 1; }
+    bool RewritesInPlace() const { return info_.st_nlink > 1; }
     // Whether the file at path() is still the one read: the same device and inode, size,
     // modification and change times.
-    bool unchanged() const;
+    bool Unchanged() const;
     // How many bytes at the start of the new content are those of text() already.
-    std::size_t unchangedStart() const;
-    Outcome rewriteInPlace();
+    std::size_t UnchangedStart() const;
+    Outcome RewriteInPlace();
 
     std::unique_ptr<FileSizeSignalHeld> signal_held_; // first in, last out
     std::filesystem::path path_;
-    UniqueFd fd_;
+    posix::UniqueFd fd_;
     struct stat info_ {};
     FileBuffer buffer_;
     std::size_t size_ = 0;

@@ -1,8 +1,8 @@
 #include "wineserver.h"
 
-#include "regular_file.h"
-#include "shell_word.h"
-#include "unique_fd.h"
+#include "posix/regular_file.h"
+#include "posix/shell_word.h"
+#include "posix/unique_fd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,7 +27,7 @@ namespace {
 
 bool LockHeld(const fs::path &lock_file)
 {
-    const UniqueFd fd(open(lock_file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const posix::UniqueFd fd(open(lock_file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd)
         return false;
     struct flock lock {};
@@ -35,7 +35,7 @@ bool LockHeld(const fs::path &lock_file)
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 1;
-    return fcntl(fd.get(), F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    return fcntl(fd.Get(), F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
 // Every place a wineserver of this prefix may keep its directory. Wine runs only in a prefix its
@@ -54,7 +54,7 @@ std::vector<fs::path> ServerRoots(const fs::path &prefix, uid_t owner)
         roots.emplace_back("/tmp/.wine-" + uid);
         roots.emplace_back("/run/user/" + uid + "/wine");
     }
-    const std::string named = ReadFileStart(prefix / "wineserver", PATH_MAX).value_or("");
+    const std::string named = posix::ReadFileStart(prefix / "wineserver", PATH_MAX).value_or("");
     const std::string name = named.substr(0, named.find('\n'));
     if (!name.empty()) {
         if (fs::path(name).is_absolute()) {
@@ -76,9 +76,9 @@ struct DirCloser {
 
 bool IsWineserver(const std::string &proc_dir)
 {
-    const UniqueFd comm(open((proc_dir + "/comm").c_str(), O_RDONLY | O_CLOEXEC));
+    const posix::UniqueFd comm(open((proc_dir + "/comm").c_str(), O_RDONLY | O_CLOEXEC));
     std::array<char, 16> name{};
-    return comm && read(comm.get(), name.data(), name.size()) > 0 &&
+    return comm && read(comm.Get(), name.data(), name.size()) > 0 &&
            std::string_view(name.data(), name.size()).starts_with("wineserver");
 }
 
@@ -186,7 +186,7 @@ bool WineserverRunning(const fs::path &prefix)
 
 std::string StopWineserverCommand(const fs::path &prefix)
 {
-    return "WINEPREFIX=" + ShellWord(prefix.string()) + " wineserver -k";
+    return "WINEPREFIX=" + posix::ShellWord(prefix.string()) + " wineserver -k";
 }
 
 } // namespace profile::wine

@@ -11,10 +11,10 @@
 #include "fake_home.h"
 #include "file_bytes.h"
 #include "permission_bits_only.h"
+#include "prefix/launcher_configs.h"
 #include "reg_export.h"
 #include "save_commands.h"
 #include "scratch_prefix.h"
-#include "wine/launcher_configs.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -882,7 +882,7 @@ class LutrisYaml : public testing::TestWithParam<YamlCase> {};
 TEST_P(LutrisYaml, ReadsAsPyYamlDoes)
 {
     const YamlCase &c = GetParam();
-    const auto game = profile::wine::ParseLutrisGame(c.yaml);
+    const auto game = profile::prefix::ParseLutrisGame(c.yaml);
     ASSERT_EQ(game.has_value(), c.prefix.has_value());
     if (game) {
         EXPECT_EQ(game->prefix, *c.prefix);

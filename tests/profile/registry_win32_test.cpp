@@ -40,16 +40,16 @@ std::ostream &operator<<(std::ostream &out, const Stored &stored)
 std::optional<Stored> Query(const std::wstring &key, const std::wstring &name)
 {
     UniqueHkey hkey;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, hkey.out()) !=
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, hkey.Out()) !=
         ERROR_SUCCESS)
         return std::nullopt;
     Stored stored;
     DWORD size = 0;
-    if (RegQueryValueExW(hkey.get(), name.c_str(), nullptr, &stored.type, nullptr, &size) !=
+    if (RegQueryValueExW(hkey.Get(), name.c_str(), nullptr, &stored.type, nullptr, &size) !=
         ERROR_SUCCESS)
         return std::nullopt;
     stored.bytes.resize(size);
-    if (RegQueryValueExW(hkey.get(), name.c_str(), nullptr, &stored.type,
+    if (RegQueryValueExW(hkey.Get(), name.c_str(), nullptr, &stored.type,
                          reinterpret_cast<BYTE *>(stored.bytes.data()), &size) != ERROR_SUCCESS)
         return std::nullopt;
     stored.bytes.resize(size);
@@ -122,7 +122,7 @@ TEST_F(Win32Registry, RefusalsNameTheValueAndGiveWindowsOwnReason)
     // A stable key cannot live under a volatile one: a refusal Wine and Windows both make.
     UniqueHkey volatile_parent;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Epic MegaGames", 0, nullptr,
-                              REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, volatile_parent.out(),
+                              REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, volatile_parent.Out(),
                               nullptr),
               ERROR_SUCCESS);
     const std::u16string long_key(300, u'k');      // key names stop at 255 characters
@@ -191,7 +191,7 @@ TEST_F(Win32Registry, KeyGuardClosesItsKeyOnceAndOnlyWhenItGoes)
 {
     const auto create = [](UniqueHkey &key, const wchar_t *path) {
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  KEY_ALL_ACCESS, nullptr, key.out(), nullptr),
+                                  KEY_ALL_ACCESS, nullptr, key.Out(), nullptr),
                   ERROR_SUCCESS);
     };
     HKEY first = nullptr;
@@ -199,14 +199,14 @@ TEST_F(Win32Registry, KeyGuardClosesItsKeyOnceAndOnlyWhenItGoes)
     {
         UniqueHkey a;
         create(a, L"Software\\Epic MegaGames\\A");
-        first = a.get();
+        first = a.Get();
         UniqueHkey moved(std::move(a));
         EXPECT_FALSE(a);
         EXPECT_TRUE(IsOpen(first)) << "a move closed the key";
 
         UniqueHkey b;
         create(b, L"Software\\Epic MegaGames\\B");
-        second = b.get();
+        second = b.Get();
         b = std::move(moved);
         EXPECT_FALSE(IsOpen(second)) << "the key replaced by a move stayed open";
         EXPECT_TRUE(IsOpen(first));

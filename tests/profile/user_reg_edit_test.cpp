@@ -78,7 +78,7 @@ TEST_P(UserRegEditRefuses, AFileItDoesNotUnderstand)
         WithValueSet(refused.file, {kPlayer1, u"Name", u"Jazz", kTime}, "win64");
         FAIL() << "edited a file with " << refused.why;
     } catch (const FormatError &error) {
-        EXPECT_EQ(error.line(), refused.line) << error.what();
+        EXPECT_EQ(error.Line(), refused.line) << error.what();
     }
 }
 

@@ -93,15 +93,15 @@ ScratchHkcu::ScratchHkcu()
                std::to_wstring(count++);
     UniqueHkey target;
     Check(RegCreateKeyExW(HKEY_CURRENT_USER, scratch_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                          KEY_ALL_ACCESS, nullptr, target.out(), nullptr),
+                          KEY_ALL_ACCESS, nullptr, target.Out(), nullptr),
           "creating the scratch key");
     // Every user's registry has Software; a Registry that had to make it would be a surprise.
     UniqueHkey software;
-    Check(RegCreateKeyExW(target.get(), L"Software", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                          KEY_ALL_ACCESS, nullptr, software.out(), nullptr),
+    Check(RegCreateKeyExW(target.Get(), L"Software", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                          KEY_ALL_ACCESS, nullptr, software.Out(), nullptr),
           "creating Software in the scratch key");
     // The override keeps its own handle, so ours may close.
-    Check(RegOverridePredefKey(HKEY_CURRENT_USER, target.get()), "redirecting HKEY_CURRENT_USER");
+    Check(RegOverridePredefKey(HKEY_CURRENT_USER, target.Get()), "redirecting HKEY_CURRENT_USER");
 }
 
 ScratchHkcu::~ScratchHkcu()
@@ -166,10 +166,10 @@ void ScratchHkcu::seed(const std::string &key, const std::vector<RegValue> &valu
 {
     UniqueHkey hkey;
     Check(RegCreateKeyExW(HKEY_CURRENT_USER, Wide(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                          KEY_ALL_ACCESS, nullptr, hkey.out(), nullptr),
+                          KEY_ALL_ACCESS, nullptr, hkey.Out(), nullptr),
           "creating a key to seed");
     for (const RegValue &value : values)
-        Check(RegSetValueExW(hkey.get(), Wide(value.name).c_str(), 0, value.type,
+        Check(RegSetValueExW(hkey.Get(), Wide(value.name).c_str(), 0, value.type,
                              reinterpret_cast<const BYTE *>(value.bytes.data()),
                              static_cast<DWORD>(value.bytes.size())),
               "seeding a value");

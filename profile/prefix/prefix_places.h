@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-namespace profile::wine {
+namespace profile::prefix {
 
 // What the folders a place's pattern matches are.
 enum class PlaceKind {
@@ -41,4 +41,4 @@ std::span<const std::string_view> InstallFolders();
 // Folders that Wine itself makes in drive_c and its Program Files, where no game is installed.
 std::span<const std::string_view> WineFolders();
 
-} // namespace profile::wine
+} // namespace profile::prefix

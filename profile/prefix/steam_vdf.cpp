@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace profile::wine {
+namespace profile::prefix {
 
 namespace {
 
@@ -327,4 +327,4 @@ std::uint32_t SteamShortcutId(std::string_view exe, std::string_view name)
     return static_cast<std::uint32_t>(crc) | 0x80000000u;
 }
 
-} // namespace profile::wine
+} // namespace profile::prefix

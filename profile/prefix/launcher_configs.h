@@ -10,7 +10,7 @@
 // safe_load reads it (a key given twice keeps its last value, merge keys "<<" are merged). Each
 // gives none when the text does not parse or is not shaped as the launcher writes it, so that the
 // caller can name the file it skipped.
-namespace profile::wine {
+namespace profile::prefix {
 
 // The part of Lutris's system options that can name a prefix: WINEPREFIX in its "env:", which
 // Lutris passes to Wine when the game's own options lead to none.
@@ -84,4 +84,4 @@ std::optional<std::vector<FaugusGame>> ParseFaugusGames(std::string_view json);
 // bottles in; empty when unset.
 std::optional<std::string> ParseCrossOverBottleDir(std::string_view conf);
 
-} // namespace profile::wine
+} // namespace profile::prefix

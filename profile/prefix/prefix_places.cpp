@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace profile::wine {
+namespace profile::prefix {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::span<const std::string_view> WineFolders()
     return kWineFolders;
 }
 
-} // namespace profile::wine
+} // namespace profile::prefix

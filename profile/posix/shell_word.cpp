@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace profile::wine {
+namespace profile::posix {
 
 std::string ShellWord(const std::string &text)
 {
@@ -19,4 +19,4 @@ std::string ShellWord(const std::string &text)
     return quoted + "'";
 }
 
-} // namespace profile::wine
+} // namespace profile::posix

@@ -2,10 +2,10 @@
 
 #include <string>
 
-namespace profile::wine {
+namespace profile::posix {
 
 // A word, such as a path, as a POSIX shell takes it back: as it is where it needs no quotes,
 // else in single quotes.
 std::string ShellWord(const std::string &text);
 
-} // namespace profile::wine
+} // namespace profile::posix

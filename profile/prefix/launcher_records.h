@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace profile::wine {
+namespace profile::prefix {
 
 // A prefix that a launcher's record names.
 struct PrefixRecord {
@@ -64,4 +64,4 @@ void ReadFaugusRecords(const std::filesystem::path &data, const std::filesystem:
 void ReadCrossOverRecords(const std::filesystem::path &conf, const std::string &launcher,
                           const std::filesystem::path &home, LauncherRecords &out);
 
-} // namespace profile::wine
+} // namespace profile::prefix

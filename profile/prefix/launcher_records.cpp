@@ -11,7 +11,7 @@
 #include <map>
 #include <optional>
 
-namespace profile::wine {
+namespace profile::prefix {
 
 namespace fs = std::filesystem;
 
@@ -82,7 +82,7 @@ std::string WithVariables(const std::string &text)
 std::vector<std::string> Entries(const Folder &folder, std::string_view suffix, bool folders)
 {
     std::vector<std::string> names;
-    folder.forEach([&](const std::string &name, unsigned char type) {
+    folder.ForEach([&](const std::string &name, unsigned char type) {
         if (name.ends_with(suffix) && (!folders || MayBeDirectory(type)))
             names.push_back(name);
     });
@@ -190,7 +190,7 @@ void ReadLutrisRecords(const fs::path &data, const fs::path &config, const std::
             if (runner_known && !IsWineRunner(listed->second.runner))
                 continue;
             const std::optional<LutrisGameConfig> game =
-                ReadFile(listing.fd(), games_folder, name, buffer, out, ParseLutrisGame);
+                ReadFile(listing.Fd(), games_folder, name, buffer, out, ParseLutrisGame);
             if (!game)
                 continue;
             fs::path exe = Expanded(game->exe, home);
@@ -258,7 +258,7 @@ void ReadHeroicRecords(const fs::path &config, const std::string &launcher, cons
     for (const std::string &name : Entries(listing, ".json", false)) {
         const std::string app = name.substr(0, name.size() - 5);
         if (std::optional<std::string> prefix =
-                ReadFile(listing.fd(), games_config, name, buffer, out,
+                ReadFile(listing.Fd(), games_config, name, buffer, out,
                          [&](std::string_view json) { return ParseHeroicGamePrefix(json, app); }))
             game_prefixes[app] = std::move(*prefix);
     }
@@ -359,7 +359,7 @@ void ReadMinigalaxyRecords(const fs::path &config, const std::string &launcher,
     }
     const Folder listing(AT_FDCWD, install_folder.string());
     for (const std::string &name : Entries(listing, "", true)) {
-        const bool names_game = NamesGame(name) || HoldsProgram(listing.fd(), name);
+        const bool names_game = NamesGame(name) || HoldsProgram(listing.Fd(), name);
         out.prefixes.push_back({launcher, install_folder / name / "prefix", names_game});
     }
 }
@@ -414,4 +414,4 @@ void ReadCrossOverRecords(const fs::path &conf, const std::string &launcher, con
         out.folders.push_back({launcher, Expanded(WithVariables(*folder), home), false});
 }
 
-} // namespace profile::wine
+} // namespace profile::prefix

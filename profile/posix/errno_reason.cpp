@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace profile::wine {
+namespace profile::posix {
 
 std::string ErrnoReason(int error)
 {
@@ -23,4 +23,4 @@ std::string ErrnoReason(int error)
     }
 }
 
-} // namespace profile::wine
+} // namespace profile::posix

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace profile::wine {
+namespace profile::prefix {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::optional<std::vector<LutrisDatabaseGame>> ReadLutrisDatabase(const std::fil
     }
 }
 
-} // namespace profile::wine
+} // namespace profile::prefix

@@ -2,9 +2,9 @@
 
 #include <string>
 
-namespace profile::wine {
+namespace profile::posix {
 
 // errno in words a player understands.
 std::string ErrnoReason(int error);
 
-} // namespace profile::wine
+} // namespace profile::posix

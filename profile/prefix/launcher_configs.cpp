@@ -7,7 +7,7 @@
 #include <iterator>
 #include <map>
 
-namespace profile::wine {
+namespace profile::prefix {
 
 namespace {
 
@@ -493,4 +493,4 @@ std::optional<std::string> ParseCrossOverBottleDir(std::string_view conf)
     return found;
 }
 
-} // namespace profile::wine
+} // namespace profile::prefix

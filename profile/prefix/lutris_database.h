@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace profile::wine {
+namespace profile::prefix {
 
 // A game of Lutris's pga.db (SQLite), table "games".
 struct LutrisDatabaseGame {
@@ -22,4 +22,4 @@ struct LutrisDatabaseGame {
 std::optional<std::vector<LutrisDatabaseGame>>
 ReadLutrisDatabase(const std::filesystem::path &file);
 
-} // namespace profile::wine
+} // namespace profile::prefix

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace profile::wine {
+namespace profile::prefix {
 
 // The Wine prefix the game runs in, and the one user whose files a save may write in it: Wine
 // runs only in a prefix its user owns, and writes a user.reg of that user. $WINEPREFIX, when set
@@ -24,13 +24,5 @@ struct Prefix {
 // nothing, when the prefix or its user.reg does not exist: Wine treats a half-made prefix
 // differently from a new one.
 Prefix FindPrefixAndOwner();
-std::filesystem::path FindPrefix();
 
-// "root", or "uid 1234" for a user of no name.
-std::string UserName(uid_t uid);
-
-// The "#arch=" of the prefix's system.reg ("win32", "win64"), or empty when it has none. Throws
-// RegistryError when system.reg is there but not a regular file.
-std::string PrefixArch(const std::filesystem::path &prefix);
-
-} // namespace profile::wine
+} // namespace profile::prefix

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "unique_fd.h"
+#include "posix/unique_fd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,7 +18,7 @@
 
 // Reading the folders and small files where launchers keep prefixes and their records: only
 // reads, and passes over what it cannot read.
-namespace profile::wine {
+namespace profile::prefix {
 
 bool EqualsIgnoringCase(std::string_view text, std::string_view lower);
 
@@ -32,7 +32,7 @@ bool NamesGame(std::string_view title);
 
 // A file or folder relative to an open folder (`at`), or to the working folder for AT_FDCWD
 // and absolute paths. O_NONBLOCK: a FIFO in the way must not hang the save.
-UniqueFd OpenAt(int at, const std::string &relative, int flags = 0);
+posix::UniqueFd OpenAt(int at, const std::string &relative, int flags = 0);
 
 // A launcher's record, read into `buffer` (kept from call to call, so that its memory is not
 // cleared again each time); none when it cannot be read or is too large to be one.
@@ -41,7 +41,7 @@ std::optional<std::string_view> ReadRecord(int at, const std::string &relative,
 
 std::string Joined(const std::string &a, std::string_view b);
 
-// An open folder, listed by forEach; empty when it cannot be read.
+// An open folder, listed by ForEach; empty when it cannot be read.
 class Folder {
 public:
     Folder(int at, const std::string &relative)
@@ -50,10 +50,10 @@ public:
     }
 
     explicit operator bool() const { return static_cast<bool>(fd_); }
-    int fd() const { return fd_.get(); }
+    int Fd() const { return fd_.Get(); }
 
     // Calls `each(name, type)` for every entry; the type is only a hint (DT_UNKNOWN, DT_LNK).
-    template <typename Each> void forEach(Each &&each) const
+    template <typename Each> void ForEach(Each &&each) const
     {
         if (!fd_)
             return;
@@ -61,7 +61,7 @@ public:
         // getdents64 itself: fdopendir and readdir cost two more system calls per folder.
         alignas(8) std::array<char, 16384> buffer;
         for (;;) {
-            const long got = syscall(SYS_getdents64, fd_.get(), buffer.data(), buffer.size());
+            const long got = syscall(SYS_getdents64, fd_.Get(), buffer.data(), buffer.size());
             if (got <= 0)
                 return;
             for (long at = 0; at < got;) {
@@ -100,7 +100,7 @@ private:
     };
 #endif
 
-    UniqueFd fd_;
+    posix::UniqueFd fd_;
 };
 
 inline bool MayBeDirectory(unsigned char type)
@@ -111,4 +111,4 @@ inline bool MayBeDirectory(unsigned char type)
 // Whether the folder holds the game's program itself (not in a subfolder).
 bool HoldsProgram(int at, const std::string &relative);
 
-} // namespace profile::wine
+} // namespace profile::prefix

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace profile::wine {
+namespace profile::prefix {
 
 struct GamePrefix {
     std::filesystem::path path;
@@ -35,4 +35,4 @@ GameSearch SearchGamePrefixes(const std::filesystem::path &home);
 // guess which prefix the game reads.
 std::filesystem::path FindGamePrefix(const std::filesystem::path &home);
 
-} // namespace profile::wine
+} // namespace profile::prefix

@@ -1,30 +1,23 @@
-#include "prefix.h"
+#include "find_prefix.h"
 
 #include "chosen_prefix.h"
-#include "errno_reason.h"
 #include "errors.h"
 #include "game_prefixes.h"
-#include "regular_file.h"
+#include "posix/errno_reason.h"
+#include "posix/user_name.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <optional>
-#include <string_view>
 
-namespace profile::wine {
+namespace profile::prefix {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Wine writes the architecture among the first lines of system.reg, long before this.
-constexpr std::size_t kArchWithin = 64 * 1024;
-constexpr std::string_view kArch = "#arch=";
 
 fs::path HomeDirectory()
 {
@@ -36,13 +29,6 @@ fs::path HomeDirectory()
 }
 
 } // namespace
-
-std::string UserName(uid_t uid)
-{
-    if (const passwd *entry = getpwuid(uid); entry && entry->pw_name && *entry->pw_name)
-        return entry->pw_name;
-    return "uid " + std::to_string(uid);
-}
 
 Prefix FindPrefixAndOwner()
 {
@@ -73,7 +59,7 @@ Prefix FindPrefixAndOwner()
             throw RegistryError("there is no Wine prefix at " + prefix.string() +
                                 " (run the game, or winecfg, in it once to make it)");
         throw RegistryError("cannot open the Wine prefix " + prefix.string() + ": " +
-                            ErrnoReason(errno));
+                            posix::ErrnoReason(errno));
     }
     if (!S_ISDIR(info.st_mode))
         throw RegistryError(prefix.string() + " is not a Wine prefix (not a directory)");
@@ -86,36 +72,15 @@ Prefix FindPrefixAndOwner()
         return {prefix, owner};
 
     if (stat(home.c_str(), &info) != 0)
-        throw RegistryError("cannot open the home " + home.string() + ": " + ErrnoReason(errno));
+        throw RegistryError("cannot open the home " + home.string() + ": " +
+                            posix::ErrnoReason(errno));
     if (owner != info.st_uid)
         throw RegistryError("the Wine prefix " + prefix.string() + " belongs to " +
-                            UserName(owner) + ", not to " + UserName(info.st_uid) +
+                            posix::UserName(owner) + ", not to " + posix::UserName(info.st_uid) +
                             ", whose home " + home.string() +
                             " it was found from; Wine runs only in a prefix its user owns, so "
                             "nothing was changed");
     return {prefix, owner};
 }
 
-fs::path FindPrefix()
-{
-    return FindPrefixAndOwner().path;
-}
-
-std::string PrefixArch(const fs::path &prefix)
-{
-    const std::optional<std::string> start = ReadFileStart(prefix / "system.reg", kArchWithin);
-    // A view of `start` itself: one of value_or()'s copy would outlive the copy.
-    std::string_view text = start ? std::string_view(*start) : std::string_view();
-    for (int i = 0; i < 8 && !text.empty(); ++i) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(std::min(end + 1, text.size()));
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        if (line.starts_with(kArch))
-            return std::string(line.substr(kArch.size()));
-    }
-    return {};
-}
-
-} // namespace profile::wine
+} // namespace profile::prefix

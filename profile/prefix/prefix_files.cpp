@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace profile::wine {
+namespace profile::prefix {
 
 namespace {
 
@@ -48,22 +48,22 @@ bool NamesGame(std::string_view title)
     return plain.find("jazzjackrabbit2") != std::string::npos;
 }
 
-UniqueFd OpenAt(int at, const std::string &relative, int flags)
+posix::UniqueFd OpenAt(int at, const std::string &relative, int flags)
 {
-    return UniqueFd(openat(at, relative.empty() ? "." : relative.c_str(),
-                           O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags));
+    return posix::UniqueFd(openat(at, relative.empty() ? "." : relative.c_str(),
+                                  O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags));
 }
 
 std::optional<std::string_view> ReadRecord(int at, const std::string &relative, std::string &buffer)
 {
-    const UniqueFd fd = OpenAt(at, relative);
+    const posix::UniqueFd fd = OpenAt(at, relative);
     if (!fd)
         return std::nullopt;
     std::size_t done = 0;
     for (;;) {
         if (buffer.size() < done + kBlock)
             buffer.resize(done + kBlock);
-        const ssize_t got = read(fd.get(), buffer.data() + done, kBlock);
+        const ssize_t got = read(fd.Get(), buffer.data() + done, kBlock);
         if (got < 0)
             return std::nullopt;
         if (got == 0)
@@ -86,10 +86,10 @@ std::string Joined(const std::string &a, std::string_view b)
 bool HoldsProgram(int at, const std::string &relative)
 {
     bool found = false;
-    Folder(at, relative).forEach([&](const std::string &name, unsigned char type) {
+    Folder(at, relative).ForEach([&](const std::string &name, unsigned char type) {
         found = found || (type != DT_DIR && EqualsIgnoringCase(name, kGameProgram));
     });
     return found;
 }
 
-} // namespace profile::wine
+} // namespace profile::prefix

@@ -2,9 +2,9 @@
 
 #include "errors.h"
 #include "launcher_records.h"
+#include "posix/shell_word.h"
 #include "prefix_files.h"
 #include "prefix_places.h"
-#include "shell_word.h"
 #include "steam_vdf.h"
 
 #include <sys/stat.h>
@@ -20,7 +20,7 @@
 #include <string_view>
 #include <utility>
 
-namespace profile::wine {
+namespace profile::prefix {
 
 namespace fs = std::filesystem;
 
@@ -85,14 +85,14 @@ bool InstallFolderHolds(const Folder &folder, const std::string &path)
 {
     const bool games_here = IsOneOf(path, InstallFolders());
     bool found = false;
-    folder.forEach([&](const std::string &name, unsigned char type) {
+    folder.ForEach([&](const std::string &name, unsigned char type) {
         if (found || !MayBeDirectory(type) || IsOneOf(name, WineFolders()))
             return;
         const std::string below = Joined(path, name);
         if (IsOneOf(below, InstallFolders()) || LeadsToInstallFolder(below))
-            found = InstallFolderHolds(Folder(folder.fd(), name), below);
+            found = InstallFolderHolds(Folder(folder.Fd(), name), below);
         else if (games_here)
-            found = HoldsProgram(folder.fd(), name);
+            found = HoldsProgram(folder.Fd(), name);
     });
     return found;
 }
@@ -197,7 +197,7 @@ private:
         auto [it, added] = roots_.try_emplace(root.string());
         if (added)
             it->second = OpenAt(AT_FDCWD, root.string(), O_DIRECTORY);
-        return it->second ? it->second.get() : -1;
+        return it->second ? it->second.Get() : -1;
     }
 
     fs::path Root(std::string_view token) const
@@ -256,9 +256,9 @@ private:
             slash == std::string_view::npos ? std::string_view() : pattern.substr(slash + 1);
         const Folder folder(at, literal);
         const fs::path folder_path = root / literal;
-        folder.forEach([&](const std::string &name, unsigned char type) {
+        folder.ForEach([&](const std::string &name, unsigned char type) {
             if (name.ends_with(suffix) && (rest.empty() || MayBeDirectory(type)))
-                Expand(folder.fd(), folder_path, name, rest, found);
+                Expand(folder.Fd(), folder_path, name, rest, found);
         });
     }
 
@@ -275,7 +275,7 @@ private:
     {
         const Folder folder(at, relative);
         struct stat info {};
-        if (!folder || fstat(folder.fd(), &info) != 0)
+        if (!folder || fstat(folder.Fd(), &info) != 0)
             return nullptr;
         const auto inserted = libraries_.try_emplace({info.st_dev, info.st_ino});
         CompatFolders &names = inserted.first->second;
@@ -287,25 +287,25 @@ private:
         // shaders. The game is not one of Steam's apps: it comes to Steam as a game added by
         // hand, read from shortcuts.vdf below.
         std::set<std::string, std::less<>> apps{"0"};
-        Folder(folder.fd(), "steamapps").forEach([&](const std::string &name, unsigned char) {
+        Folder(folder.Fd(), "steamapps").ForEach([&](const std::string &name, unsigned char) {
             if (name.starts_with("appmanifest_") && name.ends_with(".acf"))
                 apps.insert(name.substr(12, name.size() - 16));
         });
         const std::string compatdata = "steamapps/compatdata";
-        const Folder compat(folder.fd(), compatdata);
-        compat.forEach([&](const std::string &name, unsigned char type) {
+        const Folder compat(folder.Fd(), compatdata);
+        compat.ForEach([&](const std::string &name, unsigned char type) {
             if (!MayBeDirectory(type))
                 return;
             names.insert(name);
             if (!apps.contains(name))
-                Consider(compat.fd(), path / compatdata, Joined(name, "pfx"), launcher, false,
+                Consider(compat.Fd(), path / compatdata, Joined(name, "pfx"), launcher, false,
                          false);
         });
         if (!main)
             return &names;
         Libraries libraries{{path, &names}};
         const std::string vdf = "steamapps/libraryfolders.vdf";
-        if (const std::optional<std::string_view> text = ReadRecord(folder.fd(), vdf, buffer_)) {
+        if (const std::optional<std::string_view> text = ReadRecord(folder.Fd(), vdf, buffer_)) {
             if (const auto named = SteamLibraryFolders(*text)) {
                 for (const std::string &named_library : *named) {
                     if (!named_library.starts_with('/'))
@@ -340,11 +340,11 @@ private:
             const auto it = first_library.find(app);
             return it == first_library.end() ? path : *it->second;
         };
-        Folder(steam.fd(), "userdata").forEach([&](const std::string &user, unsigned char type) {
+        Folder(steam.Fd(), "userdata").ForEach([&](const std::string &user, unsigned char type) {
             if (!MayBeDirectory(type))
                 return;
             const std::string file = "userdata/" + user + "/config/shortcuts.vdf";
-            const std::optional<std::string_view> data = ReadRecord(steam.fd(), file, buffer_);
+            const std::optional<std::string_view> data = ReadRecord(steam.Fd(), file, buffer_);
             if (!data)
                 return;
             const std::optional<std::vector<SteamShortcut>> shortcuts = SteamShortcuts(*data);
@@ -369,7 +369,7 @@ private:
                   const std::string &launcher, bool names_game, bool proton_inside)
     {
         const fs::path path = root.empty() ? fs::path(relative) : root / relative;
-        UniqueFd user_reg = OpenAt(at, Joined(relative, "user.reg"));
+        posix::UniqueFd user_reg = OpenAt(at, Joined(relative, "user.reg"));
         std::string prefix = relative;
         if (!user_reg && proton_inside) {
             prefix = Joined(relative, "pfx");
@@ -383,7 +383,7 @@ private:
             return;
         }
         struct stat info {};
-        if (fstat(user_reg.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        if (fstat(user_reg.Get(), &info) != 0 || !S_ISREG(info.st_mode))
             return;
         // A prefix reached by two ways (a link, a record naming a folder also looked in) has
         // one user.reg; a record of the game still counts for a prefix seen before.
@@ -391,7 +391,7 @@ private:
         if (!added && (seen->second != kNotTheGame || !names_game))
             return;
         if (names_game || HasGameProgram(at, prefix) ||
-            HasGameSection(user_reg.get(), static_cast<std::size_t>(info.st_size), buffer_)) {
+            HasGameSection(user_reg.Get(), static_cast<std::size_t>(info.st_size), buffer_)) {
             const fs::path found = root.empty() ? fs::path(prefix) : root / prefix;
             seen->second = found_.size();
             found_.push_back({found, fs::last_write_time(found / "user.reg", ignored_), launcher});
@@ -401,7 +401,7 @@ private:
     static constexpr std::size_t kNotTheGame = static_cast<std::size_t>(-1);
 
     fs::path home_;
-    std::map<std::string, UniqueFd> roots_;
+    std::map<std::string, posix::UniqueFd> roots_;
     std::string buffer_;
     std::map<std::pair<dev_t, ino_t>, std::size_t> seen_;
     std::map<std::pair<dev_t, ino_t>, CompatFolders> libraries_;
@@ -494,10 +494,11 @@ fs::path FindGamePrefix(const fs::path &home)
                             std::string(LauncherName(prefix.launcher)) + ")");
             candidates.push_back({prefix.path, prefix.launcher});
         }
-        throw PrefixChoiceError("the game is in more than one Wine prefix (newest first): " +
-                                    Listed(names, ", ") + "; nothing was saved. " + how +
-                                    ShellWord(search.found.front().path.string()) + " furnelle",
-                                std::move(candidates));
+        throw PrefixChoiceError(
+            "the game is in more than one Wine prefix (newest first): " + Listed(names, ", ") +
+                "; nothing was saved. " + how +
+                posix::ShellWord(search.found.front().path.string()) + " furnelle",
+            std::move(candidates));
     }
     if (!search.pending.empty())
         throw RegistryError(Listed(search.pending, "; ") + ". Nothing was saved." +
@@ -518,4 +519,4 @@ fs::path FindGamePrefix(const fs::path &home)
                             {});
 }
 
-} // namespace profile::wine
+} // namespace profile::prefix

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace profile::wine {
+namespace profile::prefix {
 
 // The library folders that Steam's steamapps/libraryfolders.vdf names: the "path" of each
 // entry, or in the older form the value of each numbered entry. None when the text is not VDF.
@@ -30,4 +30,4 @@ std::optional<std::vector<SteamShortcut>> SteamShortcuts(std::string_view vdf);
 // and "AppName" as they are kept, with the top bit set.
 std::uint32_t SteamShortcutId(std::string_view exe, std::string_view name);
 
-} // namespace profile::wine
+} // namespace profile::prefix

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace profile::wine {
+namespace profile::posix {
 
 // Opens `path` with `flags` (O_RDONLY or O_RDWR) without waiting on what is not a file: opening a
 // FIFO would wait for a writer that never comes, and the save with it. `info` is what fstat says
@@ -21,4 +21,4 @@ UniqueFd OpenRegularFile(const std::filesystem::path &path, int flags, struct st
 // opened. Throws RegistryError when it is something other than a regular file.
 std::optional<std::string> ReadFileStart(const std::filesystem::path &path, std::size_t limit);
 
-} // namespace profile::wine
+} // namespace profile::posix

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace profile::wine {
+namespace profile::posix {
 
 namespace {
 
@@ -28,14 +28,14 @@ UniqueFd OpenRegularFile(const std::filesystem::path &path, int flags, struct st
     UniqueFd fd(open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd)
         return fd;
-    if (fstat(fd.get(), &info) != 0)
+    if (fstat(fd.Get(), &info) != 0)
         return Failed(std::move(fd));
     if (!S_ISREG(info.st_mode))
         throw RegistryError(path.string() + " is not a regular file");
     // Cleared again: a file has no use for it, and a file system may hand it on to whatever
     // serves the file (FUSE does).
-    const int status = fcntl(fd.get(), F_GETFL);
-    if (status == -1 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+    const int status = fcntl(fd.Get(), F_GETFL);
+    if (status == -1 || fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK) != 0)
         return Failed(std::move(fd));
     return fd;
 }
@@ -49,7 +49,7 @@ std::optional<std::string> ReadFileStart(const std::filesystem::path &path, std:
     std::string text(limit, '\0');
     std::size_t size = 0;
     while (size < limit) {
-        const ssize_t n = read(fd.get(), text.data() + size, limit - size);
+        const ssize_t n = read(fd.Get(), text.data() + size, limit - size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -60,4 +60,4 @@ std::optional<std::string> ReadFileStart(const std::filesystem::path &path, std:
     return text;
 }
 
-} // namespace profile::wine
+} // namespace profile::posix

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace profile::wine {
+namespace profile::posix {
 
 // Owns a file descriptor and closes it on every path.
 class UniqueFd {
@@ -31,13 +31,13 @@ public:
     UniqueFd(const UniqueFd &) = delete;
     UniqueFd &operator=(const UniqueFd &) = delete;
 
-    int get() const { return fd_; }
+    int Get() const { return fd_; }
     // Gives up ownership, to a caller that closes it another way.
-    int release() { return std::exchange(fd_, -1); }
+    int Release() { return std::exchange(fd_, -1); }
     explicit operator bool() const { return fd_ >= 0; }
 
 private:
     int fd_ = -1;
 };
 
-} // namespace profile::wine
+} // namespace profile::posix
