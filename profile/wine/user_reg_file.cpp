@@ -38,11 +38,6 @@ constexpr std::string_view kTemporaryMiddle = ".furnelle-";
 constexpr std::string_view kTemporaryEnd = ".tmp";
 constexpr std::size_t kTemporaryRandom = 6; // the "XXXXXX" of mkostemps
 
-// From a cold cache one read of a whole 10 MB file took 13 ms here, waiting on the disk for each
-// read-ahead window in turn; in pieces of this size the kernel reads ahead of each next one, and
-// the same file came in 5 to 7 ms.
-constexpr std::size_t kReadPiece = 256 * 1024;
-
 std::string TemporaryStem(const fs::path &target)
 {
     return "." + target.filename().string() + std::string(kTemporaryMiddle);
@@ -293,8 +288,7 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
             std::copy_n(buffer_.Data(), size_, larger.Data());
             buffer_ = std::move(larger);
         }
-        const ssize_t n = read(fd_.Get(), buffer_.Data() + size_,
-                               std::min(buffer_.Capacity() - size_, kReadPiece));
+        const ssize_t n = read(fd_.Get(), buffer_.Data() + size_, buffer_.Capacity() - size_);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
