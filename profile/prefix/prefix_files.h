@@ -4,13 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#ifdef __linux__
-#include <sys/syscall.h>
-#endif
 #include <unistd.h>
 
-#include <array>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,23 +52,8 @@ public:
     {
         if (!fd_)
             return;
-#ifdef __linux__
-        // getdents64 itself: fdopendir and readdir cost two more system calls per folder.
-        alignas(8) std::array<char, 16384> buffer;
-        for (;;) {
-            const long got = syscall(SYS_getdents64, fd_.Get(), buffer.data(), buffer.size());
-            if (got <= 0)
-                return;
-            for (long at = 0; at < got;) {
-                const auto *entry = reinterpret_cast<const LinuxDirent *>(buffer.data() + at);
-                const std::string_view name = entry->name;
-                if (name != "." && name != "..")
-                    each(std::string(name), entry->type);
-                at += entry->length;
-            }
-        }
-#else
-        const int copy = fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+        // On a copy of the descriptor, which closedir closes, so that Fd() stays open.
+        const int copy = fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0);
         const std::unique_ptr<DIR, int (*)(DIR *)> dir(copy < 0 ? nullptr : fdopendir(copy),
                                                        closedir);
         if (!dir) {
@@ -86,20 +66,9 @@ public:
             if (name != "." && name != "..")
                 each(std::string(name), entry->d_type);
         }
-#endif
     }
 
 private:
-#ifdef __linux__
-    struct LinuxDirent {
-        std::uint64_t inode;
-        std::int64_t offset;
-        unsigned short length;
-        unsigned char type;
-        char name[1];
-    };
-#endif
-
     posix::UniqueFd fd_;
 };
 
