@@ -1,7 +1,5 @@
 #pragma once
 
-#include "find_byte.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -87,7 +85,7 @@ bool SurelyDifferent(std::string_view name, std::string_view written);
 inline std::size_t EndOfEscaped(std::string_view line, std::size_t pos, char close)
 {
     while (pos < line.size()) {
-        const std::size_t found = FindByte(line, close, pos);
+        const std::size_t found = line.find(close, pos);
         if (found == std::string_view::npos)
             break;
         std::size_t backslashes = 0;

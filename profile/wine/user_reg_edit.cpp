@@ -1,12 +1,9 @@
 #include "user_reg_edit.h"
 
-#include "find_byte.h"
-#include "hex_groups.h"
 #include "reg_text.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <functional>
 #include <future>
 #include <stdexcept>
@@ -132,7 +129,7 @@ bool Scanner::NextLine()
     line_begin_ = next_;
     // A view made without the bounds checks of substr: this runs once a line.
     const char *begin = file_.data() + line_begin_;
-    const std::size_t newline = FindByte(std::string_view(file_.data(), end_), '\n', line_begin_);
+    const std::size_t newline = std::string_view(file_.data(), end_).find('\n', line_begin_);
     std::size_t end = newline != npos ? newline : end_;
     line_end_ = newline != npos ? end + 1 : end;
     if (end > line_begin_ && file_[end - 1] == '\r')
@@ -250,12 +247,11 @@ void Scanner::CheckHexData(std::size_t pos)
         bool more = !data.empty() && data.back() == '\\';
         if (more)
             data.remove_suffix(1);
-        // Whole "xx," groups first, the bulk of a large file, 16 bytes at a time and then in a
-        // loop with one test each: the three facts about a group are combined as numbers,
-        // without a branch for each.
+        // Whole "xx," groups first, the bulk of a large file, in a loop with one test each: the
+        // three facts about a group are combined as numbers, without a branch for each.
         const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
         const std::size_t groups_end = data.size() - data.size() % 3;
-        std::size_t i = LeadingHexGroups(data);
+        std::size_t i = 0;
         while (i < groups_end && (int{kHexDigit[bytes[i]]} & int{kHexDigit[bytes[i + 1]]} &
                                   int{bytes[i + 2] == ','}) != 0)
             i += 3;

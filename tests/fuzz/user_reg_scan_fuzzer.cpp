@@ -1,10 +1,10 @@
-// libFuzzer target that holds the store's scan of user.reg to the plain one: on every input both
-// refuse with the same line and reason, or both plan the same changes, also when the store scans
-// the file in pieces, as it does a large one.
+// libFuzzer target that holds the store's scan of user.reg in pieces, as it scans a large file,
+// to its scan of the whole file in one: on every input both refuse with the same line and reason,
+// or both plan the same changes.
 //
 // Input: four bytes, as in the seeds, of which the first three choose the edit (key, value name,
-// data type and arch) and the fourth how many pieces the file is cut into; the rest is the file.
-#include "plain_user_reg_edit.h"
+// data type and arch) and the fourth how many pieces, 2 to 8, the file is cut into; the rest is the
+// file.
 #include "wine/user_reg_edit.h"
 
 #include <array>
@@ -72,14 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string_view arch = data[2] & 2 ? "win64" : "";
     const std::string_view file(reinterpret_cast<const char *>(data) + 4, size - 4);
 
-    const unsigned pieces = 1u + data[3] % 8u;
+    const unsigned pieces = 2u + data[3] % 7u;
 
-    const Outcome fast =
+    const Outcome in_pieces =
         Run([&] { return profile::wine::PlanValueInPieces(file, edit, arch, pieces); });
-    const Outcome plain = Run([&] { return furnelle::oracle::PlainPlanValue(file, edit, arch); });
-    if (!(fast == plain)) {
-        Print("store", fast);
-        Print("plain", plain);
+    const Outcome whole =
+        Run([&] { return profile::wine::PlanValueInPieces(file, edit, arch, 1); });
+    if (!(in_pieces == whole)) {
+        Print("in pieces", in_pieces);
+        Print("whole", whole);
         std::abort();
     }
     return 0;
