@@ -1,28 +1,27 @@
 // The least a Qt Widgets program can show: an empty top-level window, built and started the same
 // way as Furnelle's, so that start-up figures of the real window have something to be set against.
-//   bare_window [WIDTH HEIGHT [label]]
-// WIDTH and HEIGHT are the real window's, for a like-for-like paint; "label" adds one line of
-// text, which is what it costs to start fontconfig and load a font at all, for telling that
-// apart from the rest of what the real window does.
+//   bare_window WIDTH HEIGHT
+// WIDTH and HEIGHT are the real window's, for a like-for-like paint.
 #include <QApplication>
-#include <QLabel>
 #include <QWidget>
 
+#include <cstdio>
 #include <string>
 
 int main(int argc, char **argv)
 {
-    const int width = argc > 2 ? std::stoi(argv[1]) : 400;
-    const int height = argc > 2 ? std::stoi(argv[2]) : 300;
-    const bool label = argc > 3 && std::string(argv[3]) == "label";
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bare_window WIDTH HEIGHT\n");
+        return 2;
+    }
+    const int width = std::stoi(argv[1]);
+    const int height = std::stoi(argv[2]);
     // Like the real program, Qt is given the program name only.
     int qt_argc = 1;
     QApplication application(qt_argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Bare window"));
     window.resize(width, height);
-    if (label)
-        (new QLabel(QStringLiteral("Save my Rabbits Name"), &window))->move(20, 20);
     window.show();
     return QApplication::exec();
 }

@@ -1,11 +1,11 @@
 // Starts a program and reports when its window first shows its full picture, seen from outside
 // through the X server alone, so the program needs no hook of its own.
 //
-//   first_frame --record FILE.ppm [--settle-ms N] -- PROGRAM ARGS...
-//       waits N ms after the window appears and saves what it shows: the reference frame
-//   first_frame --reference FILE.ppm [--tolerance PIXELS] -- PROGRAM ARGS...
+//   first_frame --record FILE.ppm -- PROGRAM ARGS...
+//       waits 2 s after the window appears and saves what it shows: the reference frame
+//   first_frame --reference FILE.ppm -- PROGRAM ARGS...
 //       the time from just before the program starts to the first frame that matches the
-//       reference (up to PIXELS differing pixels, for a text cursor that blinks), and the
+//       reference (up to one pixel in 500 may differ, for a text cursor that blinks), and the
 //       program's peak resident memory by then
 //
 // Prints one JSON object. The window is the first top-level one mapped whose _NET_WM_PID is the
@@ -19,7 +19,6 @@
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,50 +37,36 @@ using furnelle::bench::RgbFrame;
 using furnelle::test::WindowPid;
 using Clock = std::chrono::steady_clock;
 
+constexpr long kSettleMs = 2000;
+constexpr long kTimeoutMs = 30000;
+
 struct Options {
     std::string record;
     std::string reference;
-    long settle_ms = 2000;
-    long timeout_ms = 30000;
-    std::size_t tolerance = 0;
-    bool tolerance_given = false;
     std::vector<char *> program;
 };
 
 [[noreturn]] void Usage()
 {
-    std::fprintf(stderr, "usage: first_frame (--record FILE | --reference FILE) [--settle-ms N] "
-                         "[--timeout-ms N] [--tolerance PIXELS] -- PROGRAM [ARGS...]\n");
+    std::fprintf(stderr,
+                 "usage: first_frame (--record FILE | --reference FILE) -- PROGRAM [ARGS...]\n");
     std::exit(2);
 }
 
 Options ParseOptions(int argc, char **argv)
 {
-    Options options;
-    int i = 1;
-    for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        const std::string flag = argv[i];
-        if (i + 1 >= argc)
-            Usage();
-        const char *value = argv[++i];
-        if (flag == "--record")
-            options.record = value;
-        else if (flag == "--reference")
-            options.reference = value;
-        else if (flag == "--settle-ms")
-            options.settle_ms = std::stol(value);
-        else if (flag == "--timeout-ms")
-            options.timeout_ms = std::stol(value);
-        else if (flag == "--tolerance")
-            options.tolerance = std::stoul(value), options.tolerance_given = true;
-        else
-            Usage();
-    }
-    for (++i; i < argc; ++i)
-        options.program.push_back(argv[i]);
-    options.program.push_back(nullptr);
-    if (options.program.size() < 2 || options.record.empty() == options.reference.empty())
+    if (argc < 5 || std::strcmp(argv[3], "--") != 0)
         Usage();
+    Options options;
+    const std::string flag = argv[1];
+    if (flag == "--record")
+        options.record = argv[2];
+    else if (flag == "--reference")
+        options.reference = argv[2];
+    else
+        Usage();
+    options.program.assign(argv + 4, argv + argc);
+    options.program.push_back(nullptr);
     return options;
 }
 
@@ -112,10 +97,9 @@ int main(int argc, char **argv)
     const Options options = ParseOptions(argc, argv);
     std::optional<RgbFrame> reference;
     if (!options.reference.empty())
-        reference = RgbFrame::readPpm(options.reference);
-    const std::size_t tolerance = options.tolerance_given || !reference
-                                      ? options.tolerance
-                                      : std::max<std::size_t>(64, reference->rgb.size() / 3 / 500);
+        reference = RgbFrame::ReadPpm(options.reference);
+    const std::size_t tolerance =
+        reference ? std::max<std::size_t>(64, reference->rgb.size() / 3 / 500) : 0;
 
     const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
     if (!display) {
@@ -151,10 +135,10 @@ int main(int argc, char **argv)
     std::size_t differing = 0;
     RgbFrame last;
     const auto check = [&](Clock::time_point when) {
-        last = RgbFrame::grab(display.get(), window);
-        if (!reference || last.empty())
+        last = RgbFrame::Grab(display.get(), window);
+        if (!reference || last.Empty())
             return;
-        differing = last.differingPixels(*reference);
+        differing = last.DifferingPixels(*reference);
         if (differing <= tolerance)
             frame_ms = MsSince(start, when);
     };
@@ -163,10 +147,10 @@ int main(int argc, char **argv)
     bool child_gone = false;
     for (;;) {
         const Clock::time_point now = Clock::now();
-        if (MsSince(start, now) > static_cast<double>(options.timeout_ms) || frame_ms)
+        if (MsSince(start, now) > static_cast<double>(kTimeoutMs) || frame_ms)
             break;
         if (!reference && mapped_ms &&
-            MsSince(start, now) > *mapped_ms + static_cast<double>(options.settle_ms)) {
+            MsSince(start, now) > *mapped_ms + static_cast<double>(kSettleMs)) {
             check(now);
             break;
         }
@@ -197,14 +181,12 @@ int main(int argc, char **argv)
     const long peak_rss_kib = child_gone ? -1 : PeakRssKib(pid);
     if (!child_gone) {
         kill(pid, SIGTERM);
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
+        waitpid(pid, nullptr, 0);
     }
 
-    if (!options.record.empty() && !last.empty())
-        last.writePpm(options.record);
-    const bool ok = reference ? frame_ms.has_value() : !last.empty();
+    if (!options.record.empty() && !last.Empty())
+        last.WritePpm(options.record);
+    const bool ok = reference ? frame_ms.has_value() : !last.Empty();
     std::printf(
         "{\"ok\": %s, \"mapped_ms\": %.3f, \"first_frame_ms\": %.3f, \"peak_rss_kib\": %ld, "
         "\"differing_pixels\": %zu, \"tolerance\": %zu, \"width\": %d, \"height\": %d}\n",

@@ -30,7 +30,7 @@ std::uint8_t Channel(unsigned long pixel, unsigned long mask)
 
 } // namespace
 
-RgbFrame RgbFrame::grab(Display *display, Window window)
+RgbFrame RgbFrame::Grab(Display *display, Window window)
 {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable ||
@@ -59,7 +59,7 @@ RgbFrame RgbFrame::grab(Display *display, Window window)
     return frame;
 }
 
-RgbFrame RgbFrame::readPpm(const std::filesystem::path &path)
+RgbFrame RgbFrame::ReadPpm(const std::filesystem::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     std::string magic;
@@ -78,14 +78,14 @@ RgbFrame RgbFrame::readPpm(const std::filesystem::path &path)
     return frame;
 }
 
-void RgbFrame::writePpm(const std::filesystem::path &path) const
+void RgbFrame::WritePpm(const std::filesystem::path &path) const
 {
     std::string bytes = "P6\n" + std::to_string(width) + ' ' + std::to_string(height) + "\n255\n";
     bytes.append(rgb.begin(), rgb.end());
     furnelle::test::WriteFile(path, bytes);
 }
 
-std::size_t RgbFrame::differingPixels(const RgbFrame &other) const
+std::size_t RgbFrame::DifferingPixels(const RgbFrame &other) const
 {
     if (width != other.width || height != other.height)
         return static_cast<std::size_t>(std::max(width * height, other.width * other.height));

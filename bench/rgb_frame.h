@@ -16,16 +16,16 @@ struct RgbFrame {
     std::vector<std::uint8_t> rgb;
 
     // What the X server shows of `window` now; empty when it cannot be read (e.g. unmapped).
-    static RgbFrame grab(Display *display, Window window);
+    static RgbFrame Grab(Display *display, Window window);
 
     // Binary PPM (P6), which ImageMagick and image viewers open, so a reference can be looked at.
-    static RgbFrame readPpm(const std::filesystem::path &path);
-    void writePpm(const std::filesystem::path &path) const;
+    static RgbFrame ReadPpm(const std::filesystem::path &path);
+    void WritePpm(const std::filesystem::path &path) const;
 
-    bool empty() const { return rgb.empty(); }
+    bool Empty() const { return rgb.empty(); }
 
     // How many pixels differ from `other`; every pixel when the sizes differ.
-    std::size_t differingPixels(const RgbFrame &other) const;
+    std::size_t DifferingPixels(const RgbFrame &other) const;
 };
 
 } // namespace furnelle::bench

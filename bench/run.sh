@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The one command for Furnelle's benchmarks: installs what they need, builds the program and the
-# benchmarks optimised (preset "bench"), runs them all and prints one table, also written to
-# build/bench/results.json. Takes about ten minutes; not part of CI.
-#   bench/run.sh [--quick] [--only save,check,edit,wine,startup,find,discovery,shortcuts]
+# benchmarks optimised (preset "bench"), runs them and prints one table of figures against their
+# goals; every sample goes to build/bench/results.json. Takes about ten minutes; not part of CI.
+#   bench/run.sh [--quick] [--only save,wine,find,startup]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh bench
 cmake --preset bench >/dev/null
-cmake --build --preset bench
+cmake --build --preset bench -j8
 exec python3 bench/run_bench.py build/bench "$@"
