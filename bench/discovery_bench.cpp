@@ -1,31 +1,24 @@
-// Finding the game's prefix in a home with many Steam prefixes, warm and cold, set against a
-// plain walk of the same home.
+// Finding the game's prefix in a home with many Steam prefixes, with the page cache warm and cold.
 //
 //   discovery_bench WORK RUNS   makes WORK/home (300 Proton prefixes of 300 KB in two Steam
 //                               libraries, each with its app's manifest, two games added to
 //                               Steam by hand, and the records and prefixes of Lutris, Heroic
 //                               and Bottles, the game in a Lutris prefix), then times
-//                               FindGamePrefix and the walk RUNS times each, alternately, with
-//                               the page cache warm and then cold; prints the figures as JSON
+//                               FindGamePrefix RUNS times warm, then RUNS times cold; prints the
+//                               times in ms as JSON
 //
-// Cold: before each timed run every file of the home is synced and its pages evicted
-// (posix_fadvise POSIX_FADV_DONTNEED), only that home's, so that the other work on a shared
-// machine keeps its cache. The kernel's caches of folders and inodes stay warm.
-#include "bench_output.h"
+// Cold: before each timed run every file of the home is synced and its pages evicted, only that
+// home's. The kernel's caches of folders and inodes stay warm.
+#include "made_home.h"
+#include "measure.h"
 #include "prefix/game_prefixes.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,23 +26,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using bench::PrintList;
-using bench::TimeMs;
+using furnelle::bench::PrintList;
+using furnelle::bench::TimeMs;
+using furnelle::bench::WriteMaking;
 
 constexpr int kSteamPrefixes = 300;
 constexpr std::size_t kUserRegBytes = 300 * 1024;
 const std::string kGameSection = "\n[Software\\\\Epic MegaGames\\\\Jazz Jackrabbit 2 Special "
                                  "Edition\\\\1.24\\\\Player0] 1700000000\n#time=1da1b2c3d4e5f60\n"
                                  "\"Name\"=\"Jazz\"\n";
-
-void Write(const fs::path &file, const std::string &text)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-    if (!out)
-        throw std::runtime_error("cannot write " + file.string());
-}
 
 // A user.reg of `size` bytes in Wine's form, keys of a few values each, as programs leave them.
 std::string UserReg(std::size_t size, int seed)
@@ -72,31 +57,13 @@ std::string UserReg(std::size_t size, int seed)
 // A prefix as Wine leaves it, without the DLLs: the registry files and drive_c's folders.
 void MakePrefix(const fs::path &prefix, int seed, const std::string &extra = {})
 {
-    Write(prefix / "user.reg", UserReg(kUserRegBytes, seed) + extra);
-    Write(prefix / "system.reg", "WINE REGISTRY Version 2\n\n#arch=win64\n");
-    Write(prefix / "userdef.reg", "WINE REGISTRY Version 2\n\n#arch=win64\n");
+    WriteMaking(prefix / "user.reg", UserReg(kUserRegBytes, seed) + extra);
+    WriteMaking(prefix / "system.reg", "WINE REGISTRY Version 2\n\n#arch=win64\n");
+    WriteMaking(prefix / "userdef.reg", "WINE REGISTRY Version 2\n\n#arch=win64\n");
     for (const char *folder : {"Program Files/Common Files", "Program Files/Internet Explorer",
                                "Program Files (x86)/Common Files", "ProgramData/Microsoft",
                                "users/steamuser/Documents", "windows/system32"})
         fs::create_directories(prefix / "drive_c" / folder);
-}
-
-std::string ShortcutsVdf(const std::vector<std::pair<std::uint32_t, std::string>> &games)
-{
-    const auto text = [](const std::string &key, const std::string &value) {
-        return std::string("\x01", 1) + key + '\0' + value + '\0';
-    };
-    std::string vdf = std::string(1, '\0') + "shortcuts" + '\0';
-    for (std::size_t i = 0; i < games.size(); ++i) {
-        vdf += std::string(1, '\0') + std::to_string(i) + '\0';
-        vdf += std::string("\x02", 1) + "appid" + '\0';
-        for (int b = 0; b < 4; ++b)
-            vdf += static_cast<char>(games[i].first >> (8 * b) & 0xff);
-        vdf += text("AppName", "Game " + std::to_string(i)) +
-               text("Exe", "\"" + games[i].second + "\"") + text("StartDir", "\"/\"") +
-               std::string(1, '\0') + "tags" + '\0' + '\x08' + '\x08';
-    }
-    return vdf + '\x08' + '\x08';
 }
 
 void Sql(sqlite3 *database, const std::string &sql)
@@ -111,23 +78,23 @@ fs::path MakeHome(const fs::path &home)
     fs::remove_all(home);
     const fs::path steam = home / ".local/share/Steam";
     const fs::path library = home / "Drives/games/SteamLibrary";
-    Write(steam / "steamapps/libraryfolders.vdf",
-          "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + steam.string() +
-              "\"\n\t\t\"label\"\t\t\"\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" +
-              library.string() + "\"\n\t\t\"label\"\t\t\"\"\n\t}\n}\n");
+    WriteMaking(steam / "steamapps/libraryfolders.vdf",
+                "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + steam.string() +
+                    "\"\n\t\t\"label\"\t\t\"\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" +
+                    library.string() + "\"\n\t\t\"label\"\t\t\"\"\n\t}\n}\n");
     for (int i = 0; i < kSteamPrefixes; ++i) {
         const fs::path root = i % 2 == 0 ? steam : library;
         const std::string app = std::to_string(200000 + i * 10);
         MakePrefix(root / "steamapps/compatdata" / app / "pfx", i);
-        Write(root / "steamapps" / ("appmanifest_" + app + ".acf"),
-              "\"AppState\"\n{\n\t\"appid\"\t\t\"" + app + "\"\n\t\"name\"\t\t\"Game " + app +
-                  "\"\n\t\"installdir\"\t\t\"Game " + app + "\"\n}\n");
-        Write(root / "steamapps/common" / ("Game " + app) / "game.exe", "MZ");
+        WriteMaking(root / "steamapps" / ("appmanifest_" + app + ".acf"),
+                    "\"AppState\"\n{\n\t\"appid\"\t\t\"" + app + "\"\n\t\"name\"\t\t\"Game " + app +
+                        "\"\n\t\"installdir\"\t\t\"Game " + app + "\"\n}\n");
+        WriteMaking(root / "steamapps/common" / ("Game " + app) / "game.exe", "MZ");
     }
     // Games added to Steam by hand have no manifest: their prefixes are looked into.
-    Write(
-        steam / "userdata/12345678/config/shortcuts.vdf",
-        ShortcutsVdf({{3000000001u, "/opt/other/other.exe"}, {3000000002u, "/opt/tool/tool.exe"}}));
+    WriteMaking(steam / "userdata/12345678/config/shortcuts.vdf",
+                furnelle::bench::ShortcutsVdf({{3000000001u, "Other", "/opt/other/other.exe"},
+                                               {3000000002u, "Tool", "/opt/tool/tool.exe"}}));
     MakePrefix(steam / "steamapps/compatdata/3000000001/pfx", 1001);
     MakePrefix(steam / "steamapps/compatdata/3000000002/pfx", 1002);
     fs::create_directories(home / ".steam");
@@ -150,11 +117,11 @@ fs::path MakeHome(const fs::path &home)
         const auto &[slug, name] = wine_games[i];
         const fs::path prefix = home / "Games" / slug;
         MakePrefix(prefix, 2000 + static_cast<int>(i), i == 0 ? kGameSection : std::string());
-        Write(lutris / "games" / (slug + "-1700000000.yml"),
-              "game:\n  exe: " + (prefix / "drive_c/Games" / name / "game.exe").string() +
-                  "\n  prefix: " + prefix.string() +
-                  "\nsystem: {}\nwine:\n  version: "
-                  "lutris-GE-Proton8-26-x86_64\n");
+        WriteMaking(lutris / "games" / (slug + "-1700000000.yml"),
+                    "game:\n  exe: " + (prefix / "drive_c/Games" / name / "game.exe").string() +
+                        "\n  prefix: " + prefix.string() +
+                        "\nsystem: {}\nwine:\n  version: "
+                        "lutris-GE-Proton8-26-x86_64\n");
         Sql(database, "INSERT INTO games (name, slug, runner, directory, installed, configpath) "
                       "VALUES ('" +
                           name + "', '" + slug + "', 'wine', '" + prefix.string() + "', 1, '" +
@@ -162,9 +129,10 @@ fs::path MakeHome(const fs::path &home)
     }
     for (int i = 0; i < 5; ++i) {
         const std::string slug = "native-" + std::to_string(i);
-        Write(home / "Games" / slug / "start.sh", "#!/bin/sh\n");
-        Write(lutris / "games" / (slug + "-1700000000.yml"),
-              "game:\n  exe: " + (home / "Games" / slug / "start.sh").string() + "\nsystem: {}\n");
+        WriteMaking(home / "Games" / slug / "start.sh", "#!/bin/sh\n");
+        WriteMaking(lutris / "games" / (slug + "-1700000000.yml"),
+                    "game:\n  exe: " + (home / "Games" / slug / "start.sh").string() +
+                        "\nsystem: {}\n");
         Sql(database, "INSERT INTO games (name, slug, runner, directory, installed, configpath) "
                       "VALUES ('Native " +
                           std::to_string(i) + "', '" + slug + "', 'linux', '" +
@@ -174,81 +142,45 @@ fs::path MakeHome(const fs::path &home)
 
     // Heroic: two GOG games, each with its prefix in GamesConfig.
     const fs::path heroic = home / ".config/heroic";
-    Write(heroic / "config.json", "{\n  \"defaultSettings\": {\n    \"defaultWinePrefixDir\": \"" +
-                                      (home / "Games/Heroic/Prefixes").string() +
-                                      "\",\n    \"winePrefix\": \"" +
-                                      (home / "Games/Heroic/Prefixes/default").string() +
-                                      "\"\n  },\n  \"version\": \"v0\"\n}");
+    WriteMaking(heroic / "config.json",
+                "{\n  \"defaultSettings\": {\n    \"defaultWinePrefixDir\": \"" +
+                    (home / "Games/Heroic/Prefixes").string() + "\",\n    \"winePrefix\": \"" +
+                    (home / "Games/Heroic/Prefixes/default").string() +
+                    "\"\n  },\n  \"version\": \"v0\"\n}");
     std::string installed = "{\n\t\"installed\": [";
     for (int i = 0; i < 2; ++i) {
         const std::string app = std::to_string(1400000000 + i);
         const fs::path prefix = home / "Games/Heroic/Prefixes" / ("Game " + app);
         MakePrefix(prefix, 3000 + i);
-        Write(heroic / "GamesConfig" / (app + ".json"),
-              "{\n  \"" + app + "\": {\n    \"winePrefix\": \"" + prefix.string() +
-                  "\"\n  },\n  \"version\": \"v0\"\n}");
-        Write(home / "Games/Heroic" / ("Game " + app) / "game.exe", "MZ");
+        WriteMaking(heroic / "GamesConfig" / (app + ".json"),
+                    "{\n  \"" + app + "\": {\n    \"winePrefix\": \"" + prefix.string() +
+                        "\"\n  },\n  \"version\": \"v0\"\n}");
+        WriteMaking(home / "Games/Heroic" / ("Game " + app) / "game.exe", "MZ");
         installed += std::string(i ? "," : "") + "\n\t\t{\n\t\t\t\"appName\": \"" + app +
                      "\",\n\t\t\t\"install_path\": \"" +
                      (home / "Games/Heroic" / ("Game " + app)).string() +
                      "\",\n\t\t\t\"platform\": \"windows\"\n\t\t}";
     }
-    Write(heroic / "gog_store/installed.json", installed + "\n\t]\n}");
+    WriteMaking(heroic / "gog_store/installed.json", installed + "\n\t]\n}");
     MakePrefix(home / "Games/Heroic/Prefixes/default", 3100);
 
     // Bottles: two bottles; and Wine's own ~/.wine.
     MakePrefix(home / ".local/share/bottles/bottles/Gaming", 4000);
-    Write(home / ".local/share/bottles/bottles/Gaming/bottle.yml", "Name: Gaming\nPath: Gaming\n");
+    WriteMaking(home / ".local/share/bottles/bottles/Gaming/bottle.yml",
+                "Name: Gaming\nPath: Gaming\n");
     MakePrefix(home / ".local/share/bottles/bottles/Software", 4001);
-    Write(home / ".local/share/bottles/bottles/Software/bottle.yml",
-          "Name: Software\nPath: Software\n");
+    WriteMaking(home / ".local/share/bottles/bottles/Software/bottle.yml",
+                "Name: Software\nPath: Software\n");
     MakePrefix(home / ".wine", 5000);
     return game_prefix;
 }
 
-// Calls `each(path, type)` for every entry under `folder`, not following links.
-template <typename Each> void Walk(const std::string &folder, Each &&each)
+void EvictHome(const fs::path &home)
 {
-    DIR *dir = opendir(folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent *entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "/" + name;
-        each(path, entry->d_type);
-        if (entry->d_type == DT_DIR)
-            Walk(path, each);
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(home)) {
+        if (entry.is_regular_file())
+            furnelle::bench::EvictFromPageCache(entry.path());
     }
-    closedir(dir);
-}
-
-void Evict(const fs::path &home)
-{
-    Walk(home.string(), [](const std::string &path, unsigned char type) {
-        if (type != DT_REG)
-            return;
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        fdatasync(fd);
-        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        close(fd);
-    });
-}
-
-// Bytes this process has read through read() and the like so far.
-long long BytesRead()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:")
-            return value;
-    }
-    return -1;
 }
 
 } // namespace
@@ -267,47 +199,25 @@ int main(int argc, char **argv)
         unsetenv("WINEPREFIX");
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_CONFIG_HOME");
-        std::size_t entries = 0;
-        const auto walk = [&] {
-            entries = 0;
-            Walk(home.string(), [&](const std::string &, unsigned char) { ++entries; });
-        };
         fs::path found;
         const auto search = [&] {
             found = profile::prefix::FindGamePrefix(home);
         };
-
         search();
-        walk();
-        const long long before = BytesRead();
-        search();
-        const long long search_bytes = BytesRead() - before;
         if (found != expected)
             throw std::runtime_error("found " + found.string() + ", not " + expected.string());
 
-        std::vector<double> warm_search, warm_walk, cold_search, cold_walk;
+        std::vector<double> warm_ms, cold_ms;
+        for (int run = 0; run < runs; ++run)
+            warm_ms.push_back(TimeMs(search));
         for (int run = 0; run < runs; ++run) {
-            if (run % 2 == 0) {
-                warm_search.push_back(TimeMs(search));
-                warm_walk.push_back(TimeMs(walk));
-            } else {
-                warm_walk.push_back(TimeMs(walk));
-                warm_search.push_back(TimeMs(search));
-            }
-        }
-        for (int run = 0; run < runs; ++run) {
-            Evict(home);
-            cold_search.push_back(TimeMs(search));
-            Evict(home);
-            cold_walk.push_back(TimeMs(walk));
+            EvictHome(home);
+            cold_ms.push_back(TimeMs(search));
         }
         std::printf("{");
-        PrintList("warm_search_ms", warm_search);
-        PrintList("warm_walk_ms", warm_walk);
-        PrintList("cold_search_ms", cold_search);
-        PrintList("cold_walk_ms", cold_walk);
-        std::printf("\"entries\": %zu, \"search_bytes_read\": %lld, \"found\": \"%s\"}\n", entries,
-                    search_bytes, found.c_str());
+        PrintList("warm_ms", warm_ms);
+        PrintList("cold_ms", cold_ms, true);
+        std::printf("}\n");
         fs::remove_all(home);
         return 0;
     } catch (const std::exception &error) {

@@ -7,7 +7,7 @@
 // HOME is a home with launchers' prefixes in it, of which exactly one holds the game; PREFIX is
 // a throwaway Wine prefix whose user.reg the save rewrites every time (through WINEPREFIX, so
 // that the save's own time has no search in it).
-#include "bench_output.h"
+#include "measure.h"
 #include "prefix/find_prefix.h"
 #include "save_commands.h"
 
@@ -21,8 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using bench::PrintList;
-using bench::TimeMs;
+using furnelle::bench::PrintList;
+using furnelle::bench::TimeMs;
 
 fs::path Find(const char *home)
 {

@@ -1,6 +1,6 @@
 // Writes a large, Wine-valid user.reg: a real one followed by generated keys.
-//   grow_user_reg BASE_USER_REG OUTPUT BYTES [SHAPE]
-// SHAPE is wine-fresh (the default), small-keys or long-hex.
+//   grow_user_reg BASE_USER_REG OUTPUT BYTES SHAPE
+// SHAPE is wine-fresh, small-keys or long-hex (grown_user_reg.h).
 #include "file_bytes.h"
 #include "grown_user_reg.h"
 
@@ -10,10 +10,10 @@
 
 int main(int argc, char **argv)
 {
-    furnelle::bench::Shape shape = furnelle::bench::Shape::kWineFresh;
-    if ((argc != 4 && argc != 5) || (argc == 5 && !furnelle::bench::ParseShape(argv[4], shape))) {
+    furnelle::bench::Shape shape{};
+    if (argc != 5 || !furnelle::bench::ParseShape(argv[4], shape)) {
         std::fprintf(stderr, "usage: grow_user_reg BASE_USER_REG OUTPUT BYTES "
-                             "[wine-fresh|small-keys|long-hex]\n");
+                             "wine-fresh|small-keys|long-hex\n");
         return 2;
     }
     try {

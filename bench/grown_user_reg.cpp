@@ -247,8 +247,6 @@ void LongHexKey(Writer &w, Random &random, std::uint32_t n)
     w.Bytes("SavePath", "hex(2)", Utf16Le(path));
 }
 
-} // namespace
-
 std::string_view ShapeName(Shape shape)
 {
     switch (shape) {
@@ -262,6 +260,8 @@ std::string_view ShapeName(Shape shape)
     return "wine-fresh";
 }
 
+} // namespace
+
 bool ParseShape(std::string_view name, Shape &shape)
 {
     for (const Shape candidate : {Shape::kWineFresh, Shape::kSmallKeys, Shape::kLongHex}) {
@@ -273,14 +273,13 @@ bool ParseShape(std::string_view name, Shape &shape)
     return false;
 }
 
-std::string GrowUserReg(std::string_view base, std::size_t target_bytes, Shape shape,
-                        std::uint32_t seed)
+std::string GrowUserReg(std::string_view base, std::size_t target_bytes, Shape shape)
 {
     std::string out(base);
     out.reserve(target_bytes + 4096);
     if (!out.empty() && out.back() != '\n')
         out += '\n';
-    Random random(seed);
+    Random random(1);
     Writer w(out, random);
     bool player_written = false;
     for (std::uint32_t n = 0; out.size() < target_bytes; ++n) {

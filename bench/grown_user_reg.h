@@ -1,16 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace furnelle::bench {
-
-// The player key that every grown file holds near its middle, with a "Name" and a "Color", as an
-// earlier save leaves them; a save of the name then replaces a value deep inside the file.
-inline constexpr std::string_view kPlayerKey =
-    "Software\\Epic MegaGames\\Jazz Jackrabbit 2 Special Edition\\1.24\\Player0";
 
 // What the generated keys look like; the check's cost depends on lines and escapes as much as on
 // bytes, so each shape stresses another part of it.
@@ -27,14 +21,13 @@ enum class Shape {
     kLongHex,
 };
 
-// The shape's name on the command line and in the benchmark's table, and back; false when
-// `name` names none.
-std::string_view ShapeName(Shape shape);
+// The shape named on the command line; false when `name` names none.
 bool ParseShape(std::string_view name, Shape &shape);
 
 // Returns `base`, a user.reg as Wine wrote it, followed by generated keys of `shape` until the
-// text is at least `target_bytes` long. The same seed gives the same text.
-std::string GrowUserReg(std::string_view base, std::size_t target_bytes,
-                        Shape shape = Shape::kWineFresh, std::uint32_t seed = 1);
+// text is at least `target_bytes` long; the same every time. Near the middle it holds the game's
+// Player0 key with a "Name" and a "Color", as an earlier save leaves them, so that a save of the
+// name replaces a value deep inside the file.
+std::string GrowUserReg(std::string_view base, std::size_t target_bytes, Shape shape);
 
 } // namespace furnelle::bench

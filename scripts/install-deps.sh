@@ -11,8 +11,7 @@
 #   scripts/install-deps.sh release  what `test` installs, plus diffoscope, which names what
 #                                    differs between two builds (scripts/check-reproducible.sh)
 #   scripts/install-deps.sh bench    what building and running the program needs, plus what
-#                                    bench/run.sh needs (Google Benchmark, Wine, Xvfb, Xlib, Python,
-#                                    Valgrind for instruction counts)
+#                                    bench/run.sh needs (Wine, Xvfb, Xlib with DAMAGE, Python)
 set -euo pipefail
 
 # The launchers' records of where a game's prefix is are read with yaml-cpp, nlohmann-json and
@@ -59,10 +58,9 @@ test_packages=(
 )
 release_packages=(diffoscope-minimal)
 bench_packages=(
-    libbenchmark-dev
     wine wine64
-    xvfb xauth libx11-dev libxdamage-dev
-    python3 valgrind
+    xvfb libx11-dev libxdamage-dev
+    python3
 )
 
 case "${1:-run}" in
