@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The one command for Furnelle's benchmarks: installs what they need, builds the program and the
 # benchmarks optimised (preset "bench"), runs them and prints one table of figures against their
-# goals; every sample goes to build/bench/results.json. Takes about ten minutes; not part of CI.
-#   bench/run.sh [--quick] [--only save,wine,find,startup]
+# goals, also written to build/bench/results.json. Takes a few minutes; not part of CI.
+#   bench/run.sh [--only save,wine,find,startup]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

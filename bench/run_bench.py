@@ -4,7 +4,7 @@
 Each figure is set against a reference measured in the same run, the two alternating, so that a
 busy shared machine slows both alike: the ratio is the result, absolute times are context.
 
-    bench/run_bench.py BUILD_DIR [--quick] [--only save,wine,find,startup]
+    bench/run_bench.py BUILD_DIR [--only save,wine,find,startup]
 """
 
 import argparse
@@ -393,7 +393,6 @@ def print_table(rows):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", type=Path)
-    parser.add_argument("--quick", action="store_true", help="fewer runs, for a first look")
     parser.add_argument("--only", default="save,wine,find,startup",
                         help="comma-separated groups; wine needs save")
     args = parser.parse_args()
@@ -415,25 +414,24 @@ def main():
         for shape in SHAPES:
             for size in SIZES:
                 log(f"save, {shape}, {size_label(size)}")
-                runs = 5 if args.quick else 9 if size >= 100_000_000 else 21
+                runs = 9 if size >= 100_000_000 else 21
                 results["save"].append(bench_save(prefixes, size, shape, runs))
     if "wine" in only:
         results["wine"] = []
         for size in SIZES:
             log(f"wine reg add, {size_label(size)}")
-            runs = 2 if args.quick else 3 if size >= 100_000_000 else 5
+            runs = 3 if size >= 100_000_000 else 5
             results["wine"].append(bench_wine(prefixes, size, runs))
     if "find" in only:
         log("finding the prefix")
-        results["find"] = bench_find(prefixes, 11 if args.quick else 51)
+        results["find"] = bench_find(prefixes, 51)
         log("finding the prefix among 300 Proton prefixes")
-        results["proton"] = bench_proton(prefixes, 11 if args.quick else 51)
+        results["proton"] = bench_proton(prefixes, 51)
         log("finding the prefix among many Steam libraries")
-        results["steam_libraries"] = bench_steam_libraries(prefixes, 5 if args.quick else 11)
+        results["steam_libraries"] = bench_steam_libraries(prefixes, 11)
     if "startup" in only:
         log("start-up")
-        results["startup"] = bench_startup(prefixes, build / "shell" / "furnelle",
-                                           5 if args.quick else 21)
+        results["startup"] = bench_startup(prefixes, build / "shell" / "furnelle", 21)
 
     rows = table(results)
     print()
