@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,16 +67,10 @@ void MakePrefix(const fs::path &prefix, int seed, const std::string &extra = {})
         fs::create_directories(prefix / "drive_c" / folder);
 }
 
-void Sql(sqlite3 *database, const std::string &sql)
+// Steam: 300 prefixes of games with their manifests in two libraries, and two games added by
+// hand, which have no manifest: their prefixes are looked into.
+void MakeSteam(const fs::path &home)
 {
-    if (sqlite3_exec(database, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw std::runtime_error(std::string("pga.db: ") + sqlite3_errmsg(database));
-}
-
-// The home; returns the prefix that holds the game.
-fs::path MakeHome(const fs::path &home)
-{
-    fs::remove_all(home);
     const fs::path steam = home / ".local/share/Steam";
     const fs::path library = home / "Drives/games/SteamLibrary";
     WriteMaking(steam / "steamapps/libraryfolders.vdf",
@@ -91,7 +86,6 @@ fs::path MakeHome(const fs::path &home)
                         "\"\n\t\"installdir\"\t\t\"Game " + app + "\"\n}\n");
         WriteMaking(root / "steamapps/common" / ("Game " + app) / "game.exe", "MZ");
     }
-    // Games added to Steam by hand have no manifest: their prefixes are looked into.
     WriteMaking(steam / "userdata/12345678/config/shortcuts.vdf",
                 furnelle::bench::ShortcutsVdf({{3000000001u, "Other", "/opt/other/other.exe"},
                                                {3000000002u, "Tool", "/opt/tool/tool.exe"}}));
@@ -99,12 +93,29 @@ fs::path MakeHome(const fs::path &home)
     MakePrefix(steam / "steamapps/compatdata/3000000002/pfx", 1002);
     fs::create_directories(home / ".steam");
     fs::create_directory_symlink(steam, home / ".steam/steam");
+}
 
-    // Lutris: the game and two others in prefixes of their own, and five native games.
+struct DatabaseCloser {
+    void operator()(sqlite3 *database) const { sqlite3_close(database); }
+};
+using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
+
+void Sql(const Database &database, const std::string &sql)
+{
+    if (sqlite3_exec(database.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("pga.db: ") + sqlite3_errmsg(database.get()));
+}
+
+// Lutris: the game and two others in prefixes of their own, and five native games. Returns the
+// game's prefix.
+fs::path MakeLutris(const fs::path &home)
+{
     const fs::path lutris = home / ".local/share/lutris";
     fs::create_directories(lutris / "games");
-    sqlite3 *database = nullptr;
-    if (sqlite3_open((lutris / "pga.db").c_str(), &database) != SQLITE_OK)
+    sqlite3 *opened = nullptr;
+    const int status = sqlite3_open((lutris / "pga.db").c_str(), &opened);
+    const Database database(opened);
+    if (status != SQLITE_OK)
         throw std::runtime_error("cannot make pga.db");
     Sql(database, "CREATE TABLE games (id INTEGER PRIMARY KEY, name TEXT, slug TEXT, runner TEXT, "
                   "directory TEXT, installed INTEGER, configpath TEXT)");
@@ -138,9 +149,12 @@ fs::path MakeHome(const fs::path &home)
                           std::to_string(i) + "', '" + slug + "', 'linux', '" +
                           (home / "Games" / slug).string() + "', 1, '" + slug + "-1700000000')");
     }
-    sqlite3_close(database);
+    return game_prefix;
+}
 
-    // Heroic: two GOG games, each with its prefix in GamesConfig.
+// Heroic: two GOG games, each with its prefix in GamesConfig, and the default prefix.
+void MakeHeroic(const fs::path &home)
+{
     const fs::path heroic = home / ".config/heroic";
     WriteMaking(heroic / "config.json",
                 "{\n  \"defaultSettings\": {\n    \"defaultWinePrefixDir\": \"" +
@@ -163,7 +177,15 @@ fs::path MakeHome(const fs::path &home)
     }
     WriteMaking(heroic / "gog_store/installed.json", installed + "\n\t]\n}");
     MakePrefix(home / "Games/Heroic/Prefixes/default", 3100);
+}
 
+// The home; returns the prefix that holds the game.
+fs::path MakeHome(const fs::path &home)
+{
+    fs::remove_all(home);
+    MakeSteam(home);
+    const fs::path game_prefix = MakeLutris(home);
+    MakeHeroic(home);
     // Bottles: two bottles; and Wine's own ~/.wine.
     MakePrefix(home / ".local/share/bottles/bottles/Gaming", 4000);
     WriteMaking(home / ".local/share/bottles/bottles/Gaming/bottle.yml",
