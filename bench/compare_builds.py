@@ -6,15 +6,15 @@ difference from the first build as a fraction of that build's save: what a chang
 
     bench/compare_builds.py SIZE ROUNDS RUNS BUILD_DIR... [--cold] [--shapes a,b]
 
-BUILD_DIR is a build of the bench preset (bench/run.sh makes build/bench); the prefix is copied
-from the first one's bench-work/template, which bench/run.sh leaves there."""
+BUILD_DIR is a build of the bench preset (bench/run.sh makes build/bench); the prefixes are made
+under the first one's bench-work, as bench/run.sh makes them."""
 
 import argparse
-import json
 import shutil
 import statistics
-import subprocess
 from pathlib import Path
+
+from run_bench import SHAPES, Prefixes, run_json
 
 
 def main():
@@ -24,27 +24,18 @@ def main():
     parser.add_argument("runs", type=int)
     parser.add_argument("builds", type=Path, nargs="+")
     parser.add_argument("--cold", action="store_true")
-    parser.add_argument("--shapes", default="wine-fresh,small-keys,long-hex")
+    parser.add_argument("--shapes", default=",".join(SHAPES))
     args = parser.parse_args()
     builds = [b.resolve() for b in args.builds]
-    template = builds[0] / "bench-work" / "template"
-    work = builds[0] / "bench-work" / "compare"
+    prefixes = Prefixes(builds[0] / "bench-work", builds[0] / "bench")
     for shape in args.shapes.split(","):
-        prefix = work / f"{shape}-{args.size}"
-        shutil.rmtree(prefix, ignore_errors=True)
-        prefix.mkdir(parents=True)
-        for entry in template.iterdir():
-            if entry.name != "drive_c":
-                subprocess.run(["cp", "-a", str(entry), str(prefix)], check=True)
-        subprocess.run([builds[0] / "bench" / "grow_user_reg", template / "user.reg",
-                        prefix / "user.reg", str(args.size), shape], check=True)
+        prefix = prefixes.grown(f"compare-{shape}-{args.size}", args.size, shape)
         save = {b: [] for b in builds}
         ratio = {b: [] for b in builds}
         for r in range(args.rounds):
             for build in builds if r % 2 == 0 else builds[::-1]:
                 argv = [build / "bench" / "save_bench", "loop", prefix, str(args.runs)]
-                out = json.loads(subprocess.run(argv + (["cold"] if args.cold else []),
-                                                capture_output=True, check=True).stdout)
+                out = run_json(argv + (["cold"] if args.cold else []))
                 save[build] += out["save_ms"]
                 ratio[build] += [s / f for s, f in zip(out["save_ms"], out["floor_ms"])]
         first = statistics.median(save[builds[0]])
@@ -53,7 +44,7 @@ def main():
             print(f"{shape}, {args.size / 1e6:g} MB, {build}: save {median:.2f} ms, save/floor "
                   f"{statistics.median(ratio[build]):.3f}, {(median - first) / first:+.3f} of the "
                   f"first's save (n={len(save[build])})", flush=True)
-        shutil.rmtree(prefix, ignore_errors=True)
+        shutil.rmtree(prefix)
 
 
 if __name__ == "__main__":
