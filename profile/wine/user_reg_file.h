@@ -49,7 +49,7 @@ public:
 
     enum class Outcome { Replaced, ChangedMeanwhile };
 
-    // Puts the new content in the file's place, unless the file at path() is no longer the one
+    // Puts the new content in the file's place, unless the file at Path() is no longer the one
     // read (a wineserver saved it on its way out meanwhile): then nothing is changed, and the
     // caller reads it again. A file of one link is swapped with the temporary file, and what was
     // moved aside checked to be the file read, else swapped back. A file of more than one link is
@@ -64,10 +64,10 @@ private:
     class FileSizeSignalHeld;
 
     bool RewritesInPlace() const { return info_.st_nlink > 1; }
-    // Whether the file at path() is still the one read: the same device and inode, size,
+    // Whether the file at Path() is still the one read: the same device and inode, size,
     // modification and change times.
     bool Unchanged() const;
-    // How many bytes at the start of the new content are those of text() already.
+    // How many bytes at the start of the new content are those of Text() already.
     std::size_t UnchangedStart() const;
     Outcome RewriteInPlace();
 
