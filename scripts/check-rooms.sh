@@ -13,7 +13,8 @@ crossing() { # room, rooms it must not include
     local room=$1
     shift
     for other in "$@"; do
-        if grep -n "#include \"$other/" "profile/$room"/*; then
+        # Spelled from profile/ as the rooms spell each other, or by a path up out of the room.
+        if grep -nE "#include *[\"<](\.\./)*$other/" "profile/$room"/*; then
             echo "profile/$room/ includes profile/$other/ (above)" >&2
             status=1
         fi
