@@ -1,10 +1,12 @@
-// The edit of user.reg as text: golden files for what it writes, a table for what it refuses.
+// The edit of user.reg as text: golden files for what it writes, a table for what it refuses, and
+// binary data byte by byte.
 #include "file_bytes.h"
 #include "scratch_prefix.h"
 #include "wine/user_reg_edit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -114,5 +116,68 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });
+
+// Binary data is checked a whole "xx," group at a time where it is long, one digit at a time at the
+// end of each line: every length from none to two lines of wrapped data is read, and each byte of
+// a long value made wrong in each way a check of it could miss is refused, naming its line, where
+// the byte it replaces is not one of the same kind.
+TEST(UserRegEditHexData, EveryLengthReadAndEveryWrongByteRefused)
+{
+    const auto file = [](const std::string &data) {
+        return "WINE REGISTRY Version 2\n\n[Software\\Binary] 1700000000\n"
+               "#time=1da0b0c0d0e0f00\n\"Data\"=hex:" +
+               data + "\n\"After\"=dword:00000001\n";
+    };
+    constexpr std::size_t kDataLine = 5;
+    const auto groups = [](int count) {
+        std::string data;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                data += i % 25 == 0 ? ",\\\n  " : ",";
+            data += "0123456789abcdefABCDEF"[i % 22];
+            data += "fedcbaFEDCBA9876543210"[i % 22];
+        }
+        return data;
+    };
+    const ValueEdit edit = {kPlayer1, u"Name", u"Jazz", kTime};
+    for (int count = 0; count <= 52; ++count)
+        EXPECT_NO_THROW(WithValueSet(file(groups(count)), edit, "win64")) << count << " groups";
+
+    const auto is_hex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    const std::string data = groups(60);
+    for (std::size_t at = 0; at < data.size(); ++at) {
+        // What may stand in this byte's place: a digit for a digit, a space or tab in the indent.
+        const char was = data[at];
+        const auto fits = [&](char c) {
+            return c == was || (is_hex(was) && is_hex(c)) ||
+                   ((was == ' ' || was == '\t') && (c == ' ' || c == '\t'));
+        };
+        const std::size_t line =
+            kDataLine + static_cast<std::size_t>(std::ranges::count(data.substr(0, at), '\n'));
+        for (const char wrong :
+             {'0', 'f', 'F', 'g', 'G', '/', ':', '`', ',', ' ', '\\', '\x80', '\xc6', '\0'}) {
+            std::string changed = data;
+            changed[at] = wrong;
+            const std::string what =
+                "byte " + std::to_string(at) + " as " + std::to_string(wrong & 0xff);
+            if (fits(wrong)) {
+                EXPECT_NO_THROW(WithValueSet(file(changed), edit, "win64")) << what;
+                continue;
+            }
+            try {
+                WithValueSet(file(changed), edit, "win64");
+                ADD_FAILURE() << "read " << what;
+            } catch (const FormatError &error) {
+                EXPECT_EQ(error.what(),
+                          "line " + std::to_string(line) + ": " +
+                              (wrong == '\0' ? "a NUL byte, which Wine does not read past"
+                                             : "malformed binary data"))
+                    << what;
+            }
+        }
+    }
+}
 
 } // namespace
