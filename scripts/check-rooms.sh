@@ -28,6 +28,10 @@ if [[ ! -f $build/compile_commands.json ]]; then
     echo "no $build/compile_commands.json: configure the clang preset first" >&2
     exit 1
 fi
+if ! command -v clang-tidy >/dev/null; then
+    echo "no clang-tidy: scripts/install-deps.sh test installs it" >&2
+    exit 1
+fi
 mapfile -t sources < <(find profile -name '*.cpp' -not -path 'profile/win32/*' -not -name '*_win32.cpp' | sort)
 if ! printf '%s\n' "${sources[@]}" |
     xargs -P "$(nproc)" -n 4 clang-tidy --quiet -p "$build" --header-filter='.*/profile/.*' \

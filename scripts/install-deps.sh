@@ -49,6 +49,7 @@ test_packages=(
     clang libclang-rt-14-dev util-linux strace python3
     clang-format # scripts/check-format.sh; clang and its sanitizer runtimes serve the clang, asan,
                  # tsan and fuzz presets
+    clang-tidy # scripts/check-rooms.sh: one naming case for the member functions of profile/
     btrfs-progs # mkfs.btrfs: the fault test of a full copy-on-write disk
     bindfs # that disk reached through a stacking FUSE file system
     # The save run in a sandbox with processes and a /tmp of its own; the portable folder's test:
