@@ -52,8 +52,8 @@ struct TextEdit {
 // Throws FormatError as WithValueSet does.
 //
 // A large file is checked in pieces of about a megabyte, each on a thread of its own, up to one
-// for each processor: on one processor the check of 10 MB took 2 to 10 ms, about as long as
-// writing the new file and syncing it.
+// for each processor: checked on one, a save of 10 MB of many small keys took more than twice
+// what any durable rewrite of the same file takes (bench/compare_builds.py).
 std::vector<TextEdit> PlanValue(std::string_view file, const ValueEdit &edit,
                                 std::string_view arch = {});
 
