@@ -39,4 +39,7 @@ if ! printf '%s\n' "${sources[@]}" |
     echo "clang-tidy found member functions named in another case (above)" >&2
     status=1
 fi
+if ((status == 0)); then
+    echo "profile/prefix/ and profile/wine/ apart, and the member functions of ${#sources[@]} files in one case."
+fi
 exit $status
