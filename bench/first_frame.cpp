@@ -11,6 +11,7 @@
 // Prints one JSON object. The window is the first top-level one mapped whose _NET_WM_PID is the
 // program's; every paint is noticed through the DAMAGE extension, so the window is read only
 // when something has been drawn and the polling itself does not slow the program down.
+#include "measure.h"
 #include "rgb_frame.h"
 #include "x_property.h"
 
@@ -25,7 +26,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,17 +73,6 @@ Options ParseOptions(int argc, char **argv)
 struct DisplayCloser {
     void operator()(Display *display) const { XCloseDisplay(display); }
 };
-
-long PeakRssKib(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:"))
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 double MsSince(Clock::time_point start, Clock::time_point when)
 {
@@ -178,7 +167,7 @@ int main(int argc, char **argv)
         }
     }
 
-    const long peak_rss_kib = child_gone ? -1 : PeakRssKib(pid);
+    const long peak_rss_kib = child_gone ? -1 : furnelle::bench::PeakRssKib(std::to_string(pid));
     if (!child_gone) {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
