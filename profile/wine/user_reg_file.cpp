@@ -3,8 +3,10 @@
 #include "errors.h"
 #include "posix/errno_reason.h"
 #include "posix/regular_file.h"
+#include "posix/user_name.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
@@ -100,6 +102,13 @@ int WriteAllAt(int fd, std::string_view text, off_t offset)
         written += static_cast<std::size_t>(n);
     }
     return 0;
+}
+
+std::string GroupName(gid_t gid)
+{
+    if (const group *entry = getgrgid(gid); entry && entry->gr_name && *entry->gr_name)
+        return entry->gr_name;
+    return "gid " + std::to_string(gid);
 }
 
 bool SameTime(const timespec &a, const timespec &b)
@@ -276,6 +285,16 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
             now.st_dev == info_.st_dev)
             break;
     }
+    // The new file is made by whoever saves, and only root may give it to another user: saved by
+    // a user of the prefix's group, user.reg would become theirs, which its owner's Wine can no
+    // longer read, or replaces with a registry of nothing.
+    if (const uid_t saver = geteuid(); saver != 0 && saver != info_.st_uid)
+        throw RegistryError(path_.string() + " belongs to " + posix::UserName(info_.st_uid) +
+                            ", not to " + posix::UserName(saver) +
+                            ", who is saving; saved by them it would become theirs, and " +
+                            posix::UserName(info_.st_uid) +
+                            "'s Wine could no longer read it, so nothing was changed; save as " +
+                            posix::UserName(info_.st_uid));
     if ((info_.st_mode & S_IWUSR) == 0)
         throw RegistryError(path_.string() + " is read-only; make it writable to save");
 
@@ -309,6 +328,25 @@ UserRegFile::UserRegFile(const fs::path &user_reg)
 
 UserRegFile::~UserRegFile() = default;
 
+// The new file takes the old one's owner, group and mode, or the save stops before the swap: a
+// folder's setgid bit or default group gives a new file another group than user.reg's, and a
+// group the owner is not in cannot be given back but by root.
+void UserRegFile::KeepOwnerGroupAndMode(int fd, const fs::path &path) const
+{
+    struct stat made {};
+    if (fstat(fd, &made) != 0)
+        Fail("cannot read", path, errno);
+    if ((made.st_uid != info_.st_uid || made.st_gid != info_.st_gid) &&
+        fchown(fd, made.st_uid != info_.st_uid ? info_.st_uid : static_cast<uid_t>(-1),
+               made.st_gid != info_.st_gid ? info_.st_gid : static_cast<gid_t>(-1)) != 0)
+        throw RegistryError("cannot give the new " + path_.filename().string() + " the group " +
+                            GroupName(info_.st_gid) + " of " + path_.string() + " (" +
+                            posix::ErrnoReason(errno) + "), so nothing was changed");
+    // chown drops the setuid and setgid bits, so the mode is set after it.
+    if (fchmod(fd, info_.st_mode & 07777) != 0)
+        Fail("cannot set the mode of", path, errno);
+}
+
 bool UserRegFile::Unchanged() const
 {
     struct stat now {};
@@ -336,10 +374,7 @@ void UserRegFile::WriteTemporary(std::vector<std::string_view> pieces)
         temporary_ = std::make_unique<Temporary>(path_);
         for (const std::string_view piece : pieces_)
             WriteAll(temporary_->Fd(), piece, path_);
-        if (geteuid() == 0)
-            (void)fchown(temporary_->Fd(), info_.st_uid, info_.st_gid);
-        if (fchmod(temporary_->Fd(), info_.st_mode & 07777) != 0)
-            Fail("cannot set the mode of", temporary_->Path(), errno);
+        KeepOwnerGroupAndMode(temporary_->Fd(), temporary_->Path());
         return;
     }
 

@@ -26,7 +26,8 @@ class UserRegFile {
 public:
     // Opens, locks and reads the file. Resolves a symlinked user.reg to its target, which is the
     // file that gets replaced, so the link stays a link. Refuses at once what is not a regular
-    // file (a FIFO would block the read for ever).
+    // file (a FIFO would block the read for ever), and a file of another user than the one
+    // saving, unless that is root: the file that replaces it would be theirs.
     explicit UserRegFile(const std::filesystem::path &user_reg);
     ~UserRegFile();
 
@@ -38,7 +39,8 @@ public:
     std::string_view Text() const { return {buffer_.Data(), size_}; }
 
     // The new content is `pieces` one after the other; they must stay valid until SwapIn(). A
-    // file of one link gets it as a temporary file beside it, with the file's mode and owner. A
+    // file of one link gets it as a temporary file beside it, with the file's owner, group and
+    // mode, or the save stops here. A
     // file of more than one link gets nothing yet, but its room is made sure of: a file size
     // limit is checked, and on a copy-on-write file system, where an overwrite needs free room
     // that nothing reserves, the part that changes is written beside it over as many blocks.
@@ -64,6 +66,7 @@ private:
     class FileSizeSignalHeld;
 
     bool RewritesInPlace() const { return info_.st_nlink > 1; }
+    void KeepOwnerGroupAndMode(int fd, const std::filesystem::path &path) const;
     // Whether the file at Path() is still the one read: the same device and inode, size,
     // modification and change times.
     bool Unchanged() const;

@@ -161,7 +161,10 @@ std::vector<Fault> Faults()
              }
              return MakePrefix(dir.path() / "prefix", user_reg);
          },
-         "cannot write in {prefix}: permission denied", true},
+         "{user.reg} belongs to root, not to nobody, who is saving; saved by them it would "
+         "become theirs, and root's Wine could no longer read it, so nothing was changed; save "
+         "as root",
+         true},
         {"a read-only user.reg",
          [](TestDir &dir, const std::string &user_reg, std::string &) {
              const fs::path prefix = MakePrefix(dir.path() / "prefix", user_reg);
