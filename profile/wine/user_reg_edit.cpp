@@ -79,6 +79,8 @@ private:
     }
 
     void CheckOption();
+    // A line that is no key, value, option or comment.
+    void CheckSkippedLine();
     void ReadSectionHeader();
     // False when the key name `name`, as written in a section header, cannot be the edited key:
     // most names are told apart by their length or their first bytes, without decoding them.
@@ -177,6 +179,32 @@ void Scanner::CheckOption()
     // would land where the "#time=" line is replaced.
     if (in_target_)
         sections_.back().content_end = line_end_;
+}
+
+void Scanner::CheckSkippedLine()
+{
+    // The loader skips white space, then reads the line by its first character; one it does not
+    // know it skips with a warning, as Wine itself has left such lines in files (a stray
+    // "//455476876545" between two keys). Kept as it is; but in the edited key it may be a
+    // value of the game's written wrongly, which the game would not see.
+    std::size_t first = 0;
+    while (first < line_.size() && IsBlank(line_[first]))
+        ++first;
+    if (first == line_.size())
+        return;
+    switch (line_[first]) {
+    case ';':
+        return;
+    case '[':
+    case '@':
+    case '"':
+    case '#':
+        Fail("a key, value or option after white space, which Wine reads and this program does "
+             "not");
+    default:
+        if (in_target_)
+            Fail("a line that Wine skips as unrecognised, in the key edited");
+    }
 }
 
 void Scanner::ReadSectionHeader()
@@ -399,8 +427,7 @@ void Scanner::Scan()
             ReadValue();
             break;
         default:
-            if (!IsBlankLine(line_))
-                Fail("an unrecognised line");
+            CheckSkippedLine();
         }
     }
 }

@@ -60,7 +60,10 @@ std::vector<Expectation> Expectations()
         {"cut_in_hex.reg", "binary data cut off at the end of the file"},
         {"unterminated_string.reg", "a malformed string"},
         {"single_backslash_end.reg", "a malformed string"},
-        {"garbage_line.reg", "an unrecognised line"},
+        {"garbage_line.reg", "line 17: a line that Wine skips as unrecognised, in the key edited"},
+        {"stray_line.reg", ""},
+        {"stray_line_in_key.reg",
+         "line 18: a line that Wine skips as unrecognised, in the key edited"},
         {"value_before_key.reg", "line 5: a value outside any key"},
         {"nul_byte.reg", "line 17: a NUL byte, which Wine does not read past"},
         {"key_leading_backslash.reg", "line 19: the key's name starts with a backslash"},
@@ -166,7 +169,8 @@ TEST(CorpusFiles, EveryFileHasAnExpectation)
 }
 
 // What Wine's loader skips is kept byte for byte: what follows a key's seconds, the edited key's
-// too, where only the seconds change, and lines of white space alone.
+// too, where only the seconds change, lines of white space alone, and a line it does not
+// recognise between two keys.
 TEST(CorpusBytes, WhatWineSkipsIsKept)
 {
     const std::uint64_t filetime = 0x1dd91c920660c56;
@@ -179,6 +183,8 @@ TEST(CorpusBytes, WhatWineSkipsIsKept)
          player + seconds + " 4654830\n" + time +
              "\n\"Color\"=hex:01,02,03,04\n\"Name\"=\"Jazz\"\n"},
         {"blank_lines.reg", player + "1700000000\n#time=1da1b2c3d4e5f60\n\"Name\"=\"old\"\n",
+         player + seconds + "\n" + time + "\n\"Name\"=\"Jazz\"\n"},
+        {"stray_line.reg", player + "1700000000\n#time=1da1b2c3d4e5f60\n\"Name\"=\"old\"\n",
          player + seconds + "\n" + time + "\n\"Name\"=\"Jazz\"\n"},
     };
     for (const auto &[file, before, after] : cases) {

@@ -108,7 +108,7 @@ TEST(ScanInPieces, SameAsWholeWhereverTheFileIsCut)
          head + player + "\n" + other + "\n" + player + "\"Name\"=\"a\"\n\"name\"=\"b\"\n"},
         {"the value in a middle section",
          head + other + "\n" + player + "\"Name\"=\"a\"\n\n" + player + "\n" + other},
-        {"a bad line in the last piece", head + player + "\n" + other + "\n" + other + "bad\n"},
+        {"a bad line in the last piece", head + player + "\n" + other + "\n" + player + "bad\n"},
         {"a NUL byte in the last piece",
          head + player + "\n" + other + "\n" + other + std::string("\"A\"=\"\0\"\n", 8)},
         {"a link above the key in a later piece",
@@ -170,26 +170,43 @@ TEST(ScanInPieces, BlankLinesAndKeyTimesAsWineReadsThem)
                                       "\n\"Color\"=hex:01\n"),
                tail);
     }
-    const std::string unrecognised = "refused: line 4: an unrecognised line";
-    const std::vector<Case> lines = {
-        {" ", ""},
-        {"\t", ""},
-        {"\r", ""},
-        {" \t\v\f\r", ""},
-        {"\r\r", ""},
-        {" x", unrecognised},
-        {" ;", unrecognised},
-        {" [A]", unrecognised},
-        {"\x01", unrecognised},
-        {"\xa0", unrecognised},
-        {"\x85", unrecognised},
+    // Lines the loader skips as unrecognised, kept outside the edited key and refused in it; a
+    // comment after white space, skipped as one; a key after white space, which Wine reads.
+    const std::string skipped =
+        "refused: line 6: a line that Wine skips as unrecognised, in the key "
+        "edited";
+    const std::string indented = "refused: line 4: a key, value or option after white space, "
+                                 "which Wine reads and this program does not";
+    struct Line {
+        std::string text;
+        std::string in_key;  // placed in the edited key too
+        std::string outside; // placed only outside it
     };
-    for (const Case &line : lines) {
-        expect(ExpectSameInPieces("line \"" + line.text + "\"",
-                                  head + line.text + "\n" + player + " 1\n" + line.text +
-                                      "\n\"Name\"=\"a\"\n" + line.text + "\n" + other + "\n" +
-                                      line.text),
-               line);
+    const std::vector<Line> lines = {
+        {" ", "", ""},
+        {"\t", "", ""},
+        {"\r", "", ""},
+        {" \t\v\f\r", "", ""},
+        {"\r\r", "", ""},
+        {" ;", "", ""},
+        {" x", skipped, ""},
+        {"//455476876545", skipped, ""},
+        {"\x01", skipped, ""},
+        {"\xa0", skipped, ""},
+        {"\x85", skipped, ""},
+        {" [A]", indented, indented},
+        {"\t\"v\"=\"1\"", indented, indented},
+    };
+    for (const Line &line : lines) {
+        const std::string &l = line.text;
+        expect(ExpectSameInPieces("line \"" + l + "\"", head + l + "\n" + player + " 1\n" + l +
+                                                            "\n\"Name\"=\"a\"\n" + l + "\n" +
+                                                            other + "\n" + l),
+               {l, line.in_key});
+        expect(ExpectSameInPieces("line \"" + l + "\" outside the key",
+                                  head + l + "\n" + player + " 1\n\"Name\"=\"a\"\n\n" + other +
+                                      "\n" + l + "\n\"v\"=\"2\"\n" + l),
+               {l, line.outside});
     }
 }
 

@@ -109,7 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"a long dword", kHead + "\"A\"=dword:123456789\n", 5},
                     Refused{"a key time that is not a number", kHead + "[B] soon\n", 5},
                     Refused{"an unknown option", kHead + "#colour=red\n", 5},
-                    Refused{"a line of something else", kHead + "  indented\n", 5}),
+                    Refused{"a line Wine skips, in the edited key",
+                            kHead + "[Software\\\\Epic MegaGames\\\\Jazz Jackrabbit 2 Special "
+                                    "Edition\\\\1.24\\\\Player1] 1\n  indented\n",
+                            6},
+                    Refused{"a key after white space", kHead + "  [B] 1\n", 5}),
     [](const testing::TestParamInfo<Refused> &param) {
         std::string name;
         for (const char c : std::string(param.param.why))

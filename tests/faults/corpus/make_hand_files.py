@@ -116,6 +116,12 @@ FILES = {
     'unterminated_string': HEAD + NEIGHBOURS + section(P0, '"Name"="no end', '"Color"=hex:01'),
     'single_backslash_end': HEAD + NEIGHBOURS + section('Software\\\\X', '"v"="ends in \\"'),
     'garbage_line': HEAD + NEIGHBOURS + section(P0, 'Name=old'),
+    # A stray line between two keys, as a user.reg that Wine loaded and saved held one: the
+    # loader skips it with a warning. Kept where it is, outside the edited key; refused in it.
+    'stray_line': HEAD + NEIGHBOURS + '//455476876545\n' + section(P0, '"Name"="old"')
+    + section('Software\\\\Wine\\\\Fonts', '"Size"="12"'),
+    'stray_line_in_key': HEAD + NEIGHBOURS + section(P0, '"Name"="old"', '//455476876545')
+    + section('Software\\\\Wine\\\\Fonts', '"Size"="12"'),
     'value_before_key': HEAD + '"Name"="old"\n' + NEIGHBOURS,
     'nul_byte': HEAD + NEIGHBOURS + section(P0, '"Name"="o\0ld"'),
     # The edited key with a leading backslash, which Wine versions read differently.
