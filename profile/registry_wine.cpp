@@ -55,11 +55,12 @@ constexpr int kReadAttempts = 3;
 void SaveIntoUserReg(ValueEdit edit)
 {
     const auto [prefix, owner] = prefix::FindPrefixAndOwner();
-    if (const std::string hidden = WhyWineIsHidden(); !hidden.empty())
+    if (const std::string hidden = WhyWineIsHidden(prefix); !hidden.empty())
         throw RegistryError(hidden + ", so it cannot tell whether Wine is running in " +
                             prefix.string() +
                             ", which would write its own registry back over the value; run "
-                            "Furnelle outside the sandbox, on the system where the game runs");
+                            "Furnelle outside the sandbox or container, on the system where the "
+                            "game runs");
     for (int attempt = 1;; ++attempt) {
         UserRegFile file(prefix / "user.reg"); // opened, locked and read
         // A user.reg of another user is a link out of the prefix, or a file Wine would replace.

@@ -4,13 +4,17 @@
 #include "utf16.h"
 #include "wine/reg_text.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace furnelle::faults {
 
@@ -154,6 +158,68 @@ std::vector<std::string> Leftovers(const fs::path &dir)
             names.push_back(name);
     }
     return names;
+}
+
+namespace {
+
+// useradd and groupadd give up at once while another one holds /etc/passwd, as tests running
+// side by side do.
+void RunUserTool(const std::vector<std::string> &argv)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (test::RunProcess(argv) == 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    throw std::runtime_error(argv.at(0) + " " + argv.back() + " failed");
+}
+
+std::string MadeName(const std::string &role)
+{
+    return "furnelle-" + role + "-" + std::to_string(getpid());
+}
+
+} // namespace
+
+MadeUser::MadeUser(const std::string &role, const std::string &groups)
+    : name_(MadeName(role))
+{
+    std::vector<std::string> argv = {"useradd", "-M", "-U", "-s", "/usr/sbin/nologin"};
+    if (!groups.empty())
+        argv.insert(argv.end(), {"-G", groups});
+    argv.push_back(name_);
+    RunUserTool(argv);
+}
+
+MadeUser::~MadeUser()
+{
+    test::RunProcess({"userdel", name_});
+}
+
+uid_t MadeUser::uid() const
+{
+    return getpwnam(name_.c_str())->pw_uid;
+}
+
+gid_t MadeUser::gid() const
+{
+    return getpwnam(name_.c_str())->pw_gid;
+}
+
+MadeGroup::MadeGroup(const std::string &role)
+    : name_(MadeName(role))
+{
+    RunUserTool({"groupadd", name_});
+}
+
+MadeGroup::~MadeGroup()
+{
+    test::RunProcess({"groupdel", name_});
+}
+
+gid_t MadeGroup::gid() const
+{
+    return getgrnam(name_.c_str())->gr_gid;
 }
 
 } // namespace furnelle::faults

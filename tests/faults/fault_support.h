@@ -5,6 +5,8 @@
 #include "reg_changes.h"
 #include "reg_export.h"
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -58,5 +60,37 @@ std::string LargeUserReg(const std::string &base, std::size_t bytes);
 
 // The files that a save left beside user.reg, by their names.
 std::vector<std::string> Leftovers(const fs::path &dir);
+
+// A user made for a test with useradd (its own group, no home), removed with it. Needs root.
+class MadeUser {
+public:
+    // Named "furnelle-ROLE-PID"; `groups` are more groups for it, made by MadeGroup.
+    explicit MadeUser(const std::string &role, const std::string &groups = {});
+    ~MadeUser();
+    MadeUser(const MadeUser &) = delete;
+    MadeUser &operator=(const MadeUser &) = delete;
+
+    const std::string &name() const { return name_; }
+    uid_t uid() const;
+    gid_t gid() const;
+
+private:
+    std::string name_;
+};
+
+// A group made with groupadd, removed with it.
+class MadeGroup {
+public:
+    explicit MadeGroup(const std::string &role);
+    ~MadeGroup();
+    MadeGroup(const MadeGroup &) = delete;
+    MadeGroup &operator=(const MadeGroup &) = delete;
+
+    const std::string &name() const { return name_; }
+    gid_t gid() const;
+
+private:
+    std::string name_;
+};
 
 } // namespace furnelle::faults

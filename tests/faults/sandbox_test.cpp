@@ -89,7 +89,8 @@ struct Case {
 
 const std::string kCannotTell =
     ", so it cannot tell whether Wine is running in {prefix}, which would write its own registry "
-    "back over the value; run Furnelle outside the sandbox, on the system where the game runs";
+    "back over the value; run Furnelle outside the sandbox or container, on the system where "
+    "the game runs";
 const std::string kHidden = "Furnelle runs in a sandbox with processes of its own, which hides "
                             "the processes of the system outside it" +
                             kCannotTell;

@@ -14,53 +14,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <stdexcept>
-#include <thread>
-
 namespace furnelle::faults {
 namespace {
-
-// useradd and groupadd give up at once while another one holds /etc/passwd, as tests running
-// side by side do.
-void RunUserTool(const std::vector<std::string> &argv)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (test::RunProcess(argv) == 0)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    throw std::runtime_error(argv.at(0) + " " + argv.back() + " failed");
-}
 
 // The prefix's owner and a user who shares a group with them, made for the test.
 class SharingUsers {
 public:
-    SharingUsers()
-    {
-        RunUserTool({"groupadd", share_});
-        RunUserTool({"useradd", "-M", "-U", "-s", "/usr/sbin/nologin", "-G", share_, owner_});
-        RunUserTool({"useradd", "-M", "-U", "-s", "/usr/sbin/nologin", "-G", share_, saver_});
-    }
-    ~SharingUsers()
-    {
-        test::RunProcess({"userdel", owner_});
-        test::RunProcess({"userdel", saver_});
-        test::RunProcess({"groupdel", share_});
-    }
-    SharingUsers(const SharingUsers &) = delete;
-    SharingUsers &operator=(const SharingUsers &) = delete;
-
-    const std::string &owner() const { return owner_; }
-    const std::string &saver() const { return saver_; }
+    const std::string &owner() const { return owner_.name(); }
+    const std::string &saver() const { return saver_.name(); }
     uid_t uid(const std::string &name) const { return getpwnam(name.c_str())->pw_uid; }
     gid_t ownGroup(const std::string &name) const { return getpwnam(name.c_str())->pw_gid; }
-    gid_t share() const { return getgrnam(share_.c_str())->gr_gid; }
+    gid_t share() const { return share_.gid(); }
 
 private:
-    std::string owner_ = "furnelle-owner-" + std::to_string(getpid());
-    std::string saver_ = "furnelle-saver-" + std::to_string(getpid());
-    std::string share_ = "furnelle-share-" + std::to_string(getpid());
+    MadeGroup share_{"share"};
+    MadeUser owner_{"owner", share_.name()};
+    MadeUser saver_{"saver", share_.name()};
 };
 
 // Runs `argv` as `user` with the groups useradd gave them, WINEPREFIX and a HOME of `prefix`.
