@@ -85,6 +85,18 @@ bool IsWineserver(const std::string &proc_dir)
            std::string_view(name.data(), name.size()).starts_with("wineserver");
 }
 
+// The same for a process whose working folder could be read, by the name of its program, one
+// call rather than the three that read its name: this runs for every process there is.
+bool RunsWineserver(const std::string &proc_dir)
+{
+    std::array<char, PATH_MAX> buffer{};
+    const ssize_t n = readlink((proc_dir + "/exe").c_str(), buffer.data(), buffer.size());
+    if (n <= 0)
+        return IsWineserver(proc_dir);
+    const std::string_view exe(buffer.data(), static_cast<std::size_t>(n));
+    return exe.substr(exe.rfind('/') + 1).starts_with("wineserver");
+}
+
 // What Linux adds to the name of a working directory that no longer exists.
 constexpr std::string_view kDeleted = " (deleted)";
 
@@ -199,7 +211,7 @@ bool ServerProcessRunning(std::string_view server_dir, const fs::path &prefix, u
             cwd.remove_suffix(kDeleted.size());
         const bool in_server_dir = cwd.size() > server_dir.size() && cwd.ends_with(server_dir) &&
                                    cwd[cwd.size() - server_dir.size() - 1] == '/';
-        if (!IsWineserver(proc_dir))
+        if (!RunsWineserver(proc_dir))
             continue;
         if (in_server_dir || (!error && cwd == real_prefix) ||
             (has_user_reg && HoldsPrefix(proc_dir, user_reg)))

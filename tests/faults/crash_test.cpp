@@ -142,6 +142,81 @@ TEST(Crash, AKillAtAnyMomentLeavesTheOldFileOrTheNewOne)
     EXPECT_EQ(Leftovers(prefix.path()), std::vector<std::string>{});
 }
 
+// The same, deterministic: a kill at each system call of the save in turn, as it enters the call
+// (strace's inject), the save in a container of its own (OwnContainer), where it makes
+// the same calls each time. The random kills above reach what this walk does not: a kill in the
+// middle of a call (a write of megabytes, an fsync), and during the check of a large file on
+// several threads, whose calls are not one sequence to walk.
+TEST(Crash, AKillAtEachSystemCallLeavesTheOldFileOrTheNewOne)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, for bubblewrap to mount a root of its own";
+    std::string root_dir = "/tmp/furnelle-walk-XXXXXX";
+    ASSERT_NE(mkdtemp(root_dir.data()), nullptr);
+    const fs::path root = root_dir;
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    const fs::path prefix = root / "prefix";
+    test::CopyTemplatePrefix(prefix);
+    fs::remove(prefix / "wineserver");
+    WriteFile(prefix / "user.reg",
+              LargeUserReg(ReadFile(prefix / "user.reg") +
+                               "\n[Software\\\\Epic MegaGames\\\\Jazz Jackrabbit 2 Special "
+                               "Edition\\\\1.24\\\\Player0] 1700000000\n"
+                               "#time=1da1b2c3d4e5f60\n\"Name\"=\"start\"\n",
+                           256 << 10));
+    const auto save = [&](const std::string &name, const std::string &inject) {
+        std::vector<std::string> argv = OwnContainer(root);
+        for (const std::string &arg :
+             UnderStrace({"env", "WINEPREFIX=/prefix", SaveOnceProgram(), "name", "0", name},
+                         inject, "/strace.log"))
+            argv.push_back(arg);
+        return argv;
+    };
+    const std::vector<SystemCall> calls =
+        SystemCallsOf(save("reference", ""), "/prefix", root / "strace.log");
+    int kept_old = 0, became_new = 0, finished = 0;
+    std::string expected_name = "reference";
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const SystemCall &call = calls[i];
+        const std::string before = ReadFile(prefix / "user.reg");
+        const std::string name = "Kill " + std::to_string(i + 1);
+        const int status = WaitFor(Spawn(save(
+            name, "inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(call.nth))));
+        if (status == 0)
+            ++finished;
+        const std::string after = ReadFile(prefix / "user.reg");
+        if (after == before) {
+            ++kept_old;
+        } else {
+            const auto time = KeyTime(ReadFileValues(after), kPlayer0);
+            ASSERT_TRUE(time) << "at " << call.line << ": the player's key lost its time";
+            const std::string edited = profile::wine::WithValueSet(
+                before, {kPlayer0, u"Name", profile::Utf8ToUtf16(name), *time}, "win64");
+            ASSERT_TRUE(after == edited) << "a kill at " << call.line
+                                         << " left a file that is neither the old nor the new one: "
+                                         << FirstDifference(edited, after);
+            ++became_new;
+            expected_name = name;
+        }
+    }
+    const auto value = test::ExportValue(prefix,
+                                         "HKCU\\Software\\Epic MegaGames\\Jazz "
+                                         "Jackrabbit 2 Special Edition\\1.24\\Player0",
+                                         "Name");
+    ASSERT_TRUE(value) << "Wine did not load the file after the walk";
+    EXPECT_EQ(test::RegExportString(*value), expected_name);
+    std::cout << "[ figures  ] a kill at each of " << calls.size()
+              << " system calls of a save of a " << ReadFile(prefix / "user.reg").size()
+              << "-byte user.reg: " << kept_old << " left the old file, " << became_new
+              << " the new one (" << finished << " saves had finished), 0 anything else; "
+              << Leftovers(prefix).size() << " temporary files left by killed saves\n";
+    EXPECT_GT(kept_old, 0);
+    EXPECT_GT(became_new, 0);
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
 TEST(Crash, OnlyOldTemporaryFilesOfUserRegAreRemoved)
 {
     ScratchPrefix prefix;

@@ -9,8 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -158,6 +161,91 @@ std::vector<std::string> Leftovers(const fs::path &dir)
             names.push_back(name);
     }
     return names;
+}
+
+std::vector<std::string> UnderStrace(const std::vector<std::string> &argv,
+                                     const std::string &inject, const fs::path &trace)
+{
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> full = {
+        "env",         "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0",
+        "strace",      "-f",
+        "-qq",         "-o",
+        trace.string()};
+    if (!inject.empty()) {
+        // Only the call injected is traced, so that strace slows the save down no more than it
+        // must.
+        const std::string name = inject.substr(7, inject.find(':') - 7);
+        full.insert(full.end(), {"-e", "trace=" + name, "-e", inject});
+    }
+    full.insert(full.end(), argv.begin(), argv.end());
+    return full;
+}
+
+std::vector<SystemCall> SystemCallsOf(const std::vector<std::string> &argv, const fs::path &prefix,
+                                      const fs::path &trace)
+{
+    if (WaitFor(Spawn(argv)) != 0)
+        throw std::runtime_error("the save failed under strace");
+    const std::string log = ReadFile(trace);
+    std::map<std::string, int> seen;
+    std::vector<std::string> proc_fds; // descriptors open on /proc/PID files
+    std::vector<SystemCall> calls;
+    bool started = false;
+    bool in_proc_look = false;
+    std::size_t at = 0;
+    while (at < log.size()) {
+        const std::size_t end = log.find('\n', at);
+        const std::string line = log.substr(at, end - at);
+        at = end == std::string::npos ? log.size() : end + 1;
+        // "PID name(args) = result"; signals and exits have no name.
+        const std::size_t space = line.find(' ');
+        const std::size_t start = line.find_first_not_of(' ', space);
+        const std::size_t paren = line.find('(', start);
+        if (start == std::string::npos || paren == std::string::npos || line[start] == '-' ||
+            line[start] == '+' || line[start] == '<')
+            continue;
+        const std::string name = line.substr(start, paren - start);
+        const int nth = ++seen[name];
+        if (!started && line.find(prefix.string()) == std::string::npos)
+            continue;
+        started = true;
+        const std::size_t result = line.rfind(" = ");
+        const std::string fd = line.substr(paren + 1, line.find_first_of(",)", paren) - paren - 1);
+        const bool on_proc_fd = std::find(proc_fds.begin(), proc_fds.end(), fd) != proc_fds.end();
+        const std::size_t proc = line.find("\"/proc/");
+        const bool proc_look =
+            on_proc_fd || (proc != std::string::npos && proc + 7 < line.size() &&
+                           std::isdigit(static_cast<unsigned char>(line[proc + 7])));
+        if (proc_look && name == "openat" && result != std::string::npos)
+            proc_fds.push_back(line.substr(result + 3, line.find(' ', result + 3) - result - 3));
+        if (on_proc_fd && name == "close")
+            proc_fds.erase(std::find(proc_fds.begin(), proc_fds.end(), fd));
+        if (proc_look && in_proc_look)
+            continue;
+        in_proc_look = proc_look;
+        calls.push_back({name, nth, line});
+    }
+    return calls;
+}
+
+std::vector<std::string> OwnContainer(const fs::path &root)
+{
+    WriteFile(root / ".dockerenv", "");
+    const std::string program_dir = fs::path(SaveOnceProgram()).parent_path().string();
+    std::vector<std::string> argv = {"bwrap",     "--die-with-parent",
+                                     "--bind",    root.string(),
+                                     "/",         "--dev",
+                                     "/dev",      "--proc",
+                                     "/proc",     "--unshare-pid",
+                                     "--tmpfs",   "/tmp",
+                                     "--ro-bind", "/usr",
+                                     "/usr",      "--ro-bind",
+                                     "/etc",      "/etc"};
+    for (const std::string dir : {"bin", "lib", "lib64", "sbin"})
+        argv.insert(argv.end(), {"--symlink", "usr/" + dir, "/" + dir});
+    argv.insert(argv.end(), {"--ro-bind", program_dir, program_dir, "--"});
+    return argv;
 }
 
 namespace {

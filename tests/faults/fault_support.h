@@ -61,6 +61,34 @@ std::string LargeUserReg(const std::string &base, std::size_t bytes);
 // The files that a save left beside user.reg, by their names.
 std::vector<std::string> Leftovers(const fs::path &dir);
 
+// One system call of a save, as strace names it, and which call of that name it is, from 1: what
+// strace's "inject=NAME:...:when=NTH" picks.
+struct SystemCall {
+    std::string name;
+    int nth;
+    std::string line; // as strace logged it
+};
+
+// The system calls that `argv`, a save under strace (UnderStrace without an injection), made,
+// in order, from its first look at `prefix` on, as strace logged them into `trace`: every one but
+// those of the look through /proc at each process, which read nothing of the prefix and change
+// nothing, and of which only the first is kept.
+std::vector<SystemCall> SystemCallsOf(const std::vector<std::string> &argv, const fs::path &prefix,
+                                      const fs::path &trace);
+
+// A container as Docker makes one, made with bubblewrap: `root` as its own root file system, with
+// Docker's mark, and processes and a /tmp of its own; the system's programs read-only and this
+// build's save. Its /proc lists only its own processes, so that a save there makes the same
+// system calls each time it runs, whatever else runs on the machine. The arguments before the
+// command.
+std::vector<std::string> OwnContainer(const fs::path &root);
+
+// `argv` under strace, with `inject` (as "inject=NAME:signal=SIGKILL:when=NTH"), following
+// forks, its own log to `trace`; a save built with AddressSanitizer without its leak check,
+// which cannot run under ptrace.
+std::vector<std::string> UnderStrace(const std::vector<std::string> &argv,
+                                     const std::string &inject, const fs::path &trace);
+
 // A user made for a test with useradd (its own group, no home), removed with it. Needs root.
 class MadeUser {
 public:
