@@ -177,7 +177,7 @@ TEST(Crash, AKillAtEachSystemCallLeavesTheOldFileOrTheNewOne)
         SystemCallsOf(save("reference", ""), "/prefix", root / "strace.log");
     int kept_old = 0, became_new = 0, finished = 0;
     std::string expected_name = "reference";
-    for (std::size_t i = 0; i < calls.size(); ++i) {
+    for (std::size_t i = 0; i < calls.size(); i += WalkEvery()) {
         const SystemCall &call = calls[i];
         const std::string before = ReadFile(prefix / "user.reg");
         const std::string name = "Kill " + std::to_string(i + 1);
@@ -206,11 +206,13 @@ TEST(Crash, AKillAtEachSystemCallLeavesTheOldFileOrTheNewOne)
                                          "Name");
     ASSERT_TRUE(value) << "Wine did not load the file after the walk";
     EXPECT_EQ(test::RegExportString(*value), expected_name);
-    std::cout << "[ figures  ] a kill at each of " << calls.size()
-              << " system calls of a save of a " << ReadFile(prefix / "user.reg").size()
-              << "-byte user.reg: " << kept_old << " left the old file, " << became_new
-              << " the new one (" << finished << " saves had finished), 0 anything else; "
-              << Leftovers(prefix).size() << " temporary files left by killed saves\n";
+    std::cout << "[ figures  ] a kill at "
+              << (WalkEvery() > 1 ? "every " + std::to_string(WalkEvery()) + "th of " : "each of ")
+              << calls.size() << " system calls of a save of a "
+              << ReadFile(prefix / "user.reg").size() << "-byte user.reg: " << kept_old
+              << " left the old file, " << became_new << " the new one (" << finished
+              << " saves had finished), 0 anything else; " << Leftovers(prefix).size()
+              << " temporary files left by killed saves\n";
     EXPECT_GT(kept_old, 0);
     EXPECT_GT(became_new, 0);
     std::error_code ignored;

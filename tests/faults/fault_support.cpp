@@ -207,7 +207,7 @@ std::vector<SystemCall> SystemCallsOf(const std::vector<std::string> &argv, cons
             continue;
         const std::string name = line.substr(start, paren - start);
         const int nth = ++seen[name];
-        if (!started && line.find(prefix.string()) == std::string::npos)
+        if (!started && line.find('"' + prefix.string()) == std::string::npos)
             continue;
         started = true;
         const std::size_t result = line.rfind(" = ");
@@ -227,6 +227,13 @@ std::vector<SystemCall> SystemCallsOf(const std::vector<std::string> &argv, cons
         calls.push_back({name, nth, line});
     }
     return calls;
+}
+
+std::size_t WalkEvery()
+{
+    const char *every = std::getenv("FURNELLE_FAULT_WALK_EVERY");
+    const int value = every && *every ? std::atoi(every) : 1;
+    return value > 0 ? static_cast<std::size_t>(value) : 1;
 }
 
 std::vector<std::string> OwnContainer(const fs::path &root)

@@ -76,6 +76,11 @@ struct SystemCall {
 std::vector<SystemCall> SystemCallsOf(const std::vector<std::string> &argv, const fs::path &prefix,
                                       const fs::path &trace);
 
+// Every how many of those calls a walk over them stops at: 1, every one, unless
+// FURNELLE_FAULT_WALK_EVERY says otherwise (the sanitizer builds, many times slower, take every
+// fourth).
+std::size_t WalkEvery();
+
 // A container as Docker makes one, made with bubblewrap: `root` as its own root file system, with
 // Docker's mark, and processes and a /tmp of its own; the system's programs read-only and this
 // build's save. Its /proc lists only its own processes, so that a save there makes the same

@@ -121,5 +121,98 @@ TEST(WineStarts, AroundTheSaveIsReportedAndLosesNothing)
     EXPECT_EQ(saved + refused + warned, races);
 }
 
+// The same, deterministic: a wineserver started after each system call of the save in turn. The
+// save runs in a container of its own (OwnContainer), where it makes the same calls each time, and
+// strace stops it as it enters the call (inject with SIGSTOP, which stops it as the call
+// returns); the server is started there and up before the save goes on. The random races above
+// reach what this walk does not: a server half started as the save looks, its lock not yet
+// taken or its registry not yet loaded.
+TEST(WineStarts, AfterEachSystemCallOfTheSaveIsReportedAndLosesNothing)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, for bubblewrap to mount a root of its own";
+    std::string root_dir = "/tmp/furnelle-walk-XXXXXX";
+    ASSERT_NE(mkdtemp(root_dir.data()), nullptr);
+    const fs::path root = root_dir;
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    const fs::path prefix = root / "prefix";
+    test::CopyTemplatePrefix(prefix);
+    fs::remove(prefix / "wineserver");
+    const std::vector<std::string> environment = {"env", "HOME=/prefix", "WINEPREFIX=/prefix",
+                                                  "WINEDEBUG=-all"};
+    const auto in_container = [&](std::vector<std::string> command) {
+        std::vector<std::string> argv = OwnContainer(root);
+        argv.insert(argv.end(), command.begin(), command.end());
+        return argv;
+    };
+    const auto save = [&](const std::string &name, const std::string &inject) {
+        std::vector<std::string> command = environment;
+        command.insert(command.end(), {SaveOnceProgram(), "name", "0", name});
+        return UnderStrace(command, inject, "/strace.log");
+    };
+    const std::vector<SystemCall> calls =
+        SystemCallsOf(in_container(save("reference", "")), "/prefix", root / "strace.log");
+
+    // In the container: the save, stopped at its call (not at the stops of strace's own start,
+    // which the log tells apart); once it is, a wineserver, which is up
+    // when "wineserver -p" returns; the save goes on; the server stops and saves its registry.
+    const std::string script =
+        "\"$@\" >/save.log 2>&1 & tracer=$!\n"
+        "while :; do\n"
+        "  save=$(cat /proc/$tracer/task/$tracer/children 2>/dev/null); save=${save%% *}\n"
+        "  state=$(cut -d' ' -f3 /proc/${save:-none}/stat 2>/dev/null)\n"
+        "  kill -0 $tracer 2>/dev/null || break\n"
+        "  { [ \"$state\" = t ] || [ \"$state\" = T ]; } && grep -q SIGSTOP /strace.log && break\n"
+        "done\n"
+        "wineserver -p\n"
+        "[ -n \"$save\" ] && kill -CONT $save\n"
+        "wait $tracer; echo $? >/status\n"
+        "wineserver -k; wineserver -w\n";
+    int saved = 0, refused = 0, warned = 0;
+    for (std::size_t i = 0; i < calls.size(); i += WalkEvery()) {
+        const SystemCall &call = calls[i];
+        const auto old_value =
+            LastValue(ReadFileValues(ReadFile(prefix / "user.reg")), kPlayer0, u"Name");
+        const std::u16string old_name =
+            old_value ? StringData(old_value->data).value_or(u"") : u"(none)";
+        const std::string name = "step " + std::to_string(i + 1);
+        std::vector<std::string> command = environment;
+        command.insert(command.end(), {"sh", "-c", script, "sh"});
+        for (const std::string &arg :
+             save(name, "inject=" + call.name + ":signal=SIGSTOP:when=" + std::to_string(call.nth)))
+            command.push_back(arg);
+        ASSERT_EQ(WaitFor(Spawn(in_container(command))), 0) << call.line;
+        const int status = std::atoi(ReadFile(root / "status").c_str());
+        const std::string message = ReadFile(root / "save.log");
+        const auto now_value =
+            LastValue(ReadFileValues(ReadFile(prefix / "user.reg")), kPlayer0, u"Name");
+        const std::u16string now =
+            now_value ? StringData(now_value->data).value_or(u"") : u"(none)";
+        if (status == 0) {
+            ++saved;
+            EXPECT_EQ(now, profile::Utf8ToUtf16(name)) << "a save was lost: " << call.line;
+        } else if (message.find("Wine started in /prefix just as the value was saved and may "
+                                "undo it") != std::string::npos) {
+            ++warned;
+            EXPECT_TRUE(now == old_name || now == profile::Utf8ToUtf16(name)) << call.line;
+        } else {
+            ++refused;
+            EXPECT_NE(message.find("Wine is running in /prefix"), std::string::npos)
+                << call.line << ": " << message;
+            EXPECT_EQ(now, old_name) << call.line;
+        }
+    }
+    std::cout << "[ figures  ] a wineserver started after "
+              << (WalkEvery() > 1 ? "every " + std::to_string(WalkEvery()) + "th of " : "each of ")
+              << calls.size() << " system calls of a save: " << saved
+              << " saves landed and survived the server, " << refused
+              << " were refused as Wine was running, " << warned
+              << " were reported as possibly undone; none lost silently\n";
+    EXPECT_GT(refused, 0);
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
 } // namespace
 } // namespace furnelle::faults

@@ -86,8 +86,8 @@ std::string Filled(std::string text, const fs::path &prefix)
 
 // The player's own wineserver, started from a copy of the program that the player may run but
 // not read: Linux then lets no process of theirs read its working folder or open files, as a
-// confinement denies them. The save runs as the player with a /tmp of its own, which hides the
-// server's lock.
+// confinement denies them. The save runs as the player with the server's folder hidden, as a
+// /tmp of its own hides it, and its lock with it.
 TEST(WineUnseen, AServerWhoseFolderCannotBeReadRefuses)
 {
     if (geteuid() != 0)
@@ -113,8 +113,20 @@ TEST(WineUnseen, AServerWhoseFolderCannotBeReadRefuses)
 
     ASSERT_EQ(test::RunProcess(InPrefix(prefix.path(), {program.string(), "-p"}, uid)), 0);
     ChangeInWine(prefix.path(), uid);
-    std::vector<std::string> save = {
-        "unshare", "--mount", "sh", "-c", "mount -t tmpfs tmpfs /tmp && exec \"$@\"", "sh"};
+    // The server's folders as the save would look for them, hidden as a /tmp of its own hides
+    // them: where Debian's Wine put it (named in PREFIX/wineserver), and upstream's place.
+    const std::string named = ReadFile(prefix.path() / "wineserver");
+    const fs::path server_root = named.empty() ? fs::path()
+                                 : fs::path(named.substr(0, named.find('\n'))).is_absolute()
+                                     ? fs::path(named.substr(0, named.find('\n')))
+                                     : fs::path("/tmp") / named.substr(0, named.find('\n'));
+    std::string hide;
+    for (const fs::path &dir : {server_root, fs::path("/tmp/.wine-" + std::to_string(uid))}) {
+        if (!dir.empty() && fs::is_directory(dir))
+            hide += "mount -t tmpfs tmpfs " + dir.string() + " && ";
+    }
+    ASSERT_FALSE(hide.empty()) << "the server's folder was not found";
+    std::vector<std::string> save = {"unshare", "--mount", "sh", "-c", hide + "exec \"$@\"", "sh"};
     for (const std::string &arg :
          InPrefix(prefix.path(), {SaveOnceProgram(), "server", "unseen.example.org"}, uid))
         save.push_back(arg);
