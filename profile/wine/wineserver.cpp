@@ -179,8 +179,8 @@ bool MayServeUnseen(const std::string &proc_dir, uid_t owner)
 
 // A wineserver works in its server directory, and in the prefix itself as it starts and while it
 // saves the registry: a process named wineserver (wineserver64 on Debian) working in either
-// serves the prefix, and so does one holding the prefix's folder open through another path or
-// mount of it. The working directory comes first, one call for each process.
+// serves the prefix, and so does one holding the prefix's folder open through another mount of
+// it. The working directory comes first, one call for each process.
 bool ServerProcessRunning(std::string_view server_dir, const fs::path &prefix, uid_t owner)
 {
     const std::unique_ptr<DIR, DirCloser> proc(opendir("/proc"));
@@ -190,6 +190,7 @@ bool ServerProcessRunning(std::string_view server_dir, const fs::path &prefix, u
     const std::string real_prefix = fs::canonical(prefix, error).string();
     struct stat user_reg {};
     const bool has_user_reg = stat((prefix / "user.reg").c_str(), &user_reg) == 0;
+    const std::string_view inode = server_dir.substr(server_dir.rfind('-')); // "-INO"
     std::array<char, 4096> buffer{};
     while (const dirent *entry = readdir(proc.get())) {
         const std::string_view pid = entry->d_name;
@@ -211,10 +212,17 @@ bool ServerProcessRunning(std::string_view server_dir, const fs::path &prefix, u
             cwd.remove_suffix(kDeleted.size());
         const bool in_server_dir = cwd.size() > server_dir.size() && cwd.ends_with(server_dir) &&
                                    cwd[cwd.size() - server_dir.size() - 1] == '/';
-        if (!RunsWineserver(proc_dir))
+        if (in_server_dir || (!error && cwd == real_prefix)) {
+            if (RunsWineserver(proc_dir))
+                return true;
             continue;
-        if (in_server_dir || (!error && cwd == real_prefix) ||
-            (has_user_reg && HoldsPrefix(proc_dir, user_reg)))
+        }
+        // Another view of the folder (bindfs) shows its inode under a device of its own, and a
+        // server started through it names its folder so: only such a server's open files are
+        // looked through, the one look that costs a call for each of them.
+        const std::string_view folder = cwd.substr(cwd.rfind('/') + 1);
+        if (has_user_reg && folder.starts_with("server-") && folder.ends_with(inode) &&
+            RunsWineserver(proc_dir) && HoldsPrefix(proc_dir, user_reg))
             return true;
     }
     return false;
