@@ -280,11 +280,10 @@ frame_screenshot() {
 }
 
 # Opens the window in SYSTEM on the frame display, with the host's keyboard layouts as a desktop
-# has them, and checks its frame: drawn, its close button
-# closing the window, where the system has EGL (WITH_EGL is 1); not drawn, and nothing said about
-# it, where it has none. The window is 394 x 625 pixels; bradient's frame adds 3 on either side
-# and below, 30 above, with the close button 18 pixels square, 8 in from the right, centred in
-# the title bar.
+# has them, and checks its frame: drawn, its close button closing the window, where the system
+# has EGL (WITH_EGL is 1); not drawn, and nothing said about it, where it has none. The window is
+# 394 x 625 pixels; bradient's frame adds 3 on either side and below, 30 above, with the close
+# button 18 pixels square, 8 in from the right, centred in the title bar.
 check_frame() {
     local system=$1 with_egl=$2 run=$scratch/$1-frame box x y
     mkdir -p "$run"
