@@ -74,8 +74,8 @@ done
 # --- Every library these load, but glibc's and the GCC runtime's, which come from the host --------
 host_library='^(ld-linux-x86-64|libc|libm|libdl|libpthread|librt|libresolv|libutil|libstdc\+\+|libgcc_s)\.so'
 # The graphics libraries go with the host's GL drivers, which load into the program through them
-# and may need the host's libwayland-client: the start script takes the host's where it has them
-# all, and these from lib/fallback/ where it does not (a system without EGL, which has no driver
+# and may need the host's libwayland-client: the start script takes each from the host where it
+# has it, and from lib/fallback/SONAME/ where it does not (a system without EGL has no driver
 # either).
 host_first='^(libEGL\.so\.1|libGLX\.so\.0|libOpenGL\.so\.0|libGLdispatch\.so\.0|libwayland-egl\.so\.1|libwayland-client\.so\.0)$'
 mkdir -p "$folder/lib/fallback"
@@ -86,7 +86,10 @@ for entry in "${libraries[@]}"; do
     soname=${entry%% *}
     [[ $soname =~ $host_library ]] && continue
     target=$folder/lib/$soname
-    [[ $soname =~ $host_first ]] && target=$folder/lib/fallback/$soname
+    if [[ $soname =~ $host_first ]]; then
+        mkdir -p "$folder/lib/fallback/$soname"
+        target=$folder/lib/fallback/$soname/$soname
+    fi
     [ -e "$target" ] && continue
     cp -L "${entry#* }" "$target"
     origins+=("$(readlink -f "${entry#* }")")
@@ -97,14 +100,15 @@ patchelf --set-rpath '$ORIGIN/../lib' "$folder/bin/furnelle"
 # shellcheck disable=SC2016
 for library in "$folder"/lib/*.so*; do patchelf --set-rpath '$ORIGIN' "$library"; done
 # shellcheck disable=SC2016
-for library in "$folder"/lib/fallback/*; do patchelf --set-rpath '$ORIGIN/..' "$library"; done
+for library in "$folder"/lib/fallback/*/*; do patchelf --set-rpath '$ORIGIN/../..' "$library"; done
 # shellcheck disable=SC2016
 find "$folder/plugins" -name '*.so' -exec patchelf --set-rpath '$ORIGIN/../../lib' {} +
 # Nothing resolves outside the folder but the host's part, on a host without graphics libraries.
-strays=$(LD_LIBRARY_PATH=$folder/lib/fallback ldd "$folder/bin/furnelle" "$folder"/plugins/*/*.so "$folder"/lib/*.so* "$folder"/lib/fallback/* 2>/dev/null |
+fallback=$(find "$folder/lib/fallback" -mindepth 1 -maxdepth 1 -type d | LC_ALL=C sort | paste -sd :)
+strays=$(LD_LIBRARY_PATH=$fallback ldd "$folder/bin/furnelle" "$folder"/plugins/*/*.so "$folder"/lib/*.so* "$folder"/lib/fallback/*/* 2>/dev/null |
     awk '$2 == "=>" {print $1 " " $3}' | LC_ALL=C sort -u | while read -r soname path; do
         [[ $soname =~ $host_library ]] || [ "$(realpath -m "$path")" = "$folder/lib/$soname" ] ||
-            [ "$(realpath -m "$path")" = "$folder/lib/fallback/$soname" ] ||
+            [ "$(realpath -m "$path")" = "$folder/lib/fallback/$soname/$soname" ] ||
             echo "  $soname: $path"
     done)
 if [ -n "$strays" ]; then
@@ -141,7 +145,7 @@ for package in "${packages[@]}"; do
     cp "/usr/share/doc/$package/copyright" "$folder/licenses/$package.txt"
 done
 # The newest glibc symbol version anything carried uses, which the start script checks for.
-glibc_needed=$(objdump -T "$folder/bin/furnelle" "$folder"/lib/*.so* "$folder"/lib/fallback/* "$folder"/plugins/*/*.so |
+glibc_needed=$(objdump -T "$folder/bin/furnelle" "$folder"/lib/*.so* "$folder"/lib/fallback/*/* "$folder"/plugins/*/*.so |
     grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)
 sed -i "s/@GLIBC_NEEDED@/$glibc_needed/" "$folder/furnelle"
 {

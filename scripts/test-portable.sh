@@ -93,8 +93,9 @@ for entry in "${making[@]}"; do
 done
 [ "$unmade" -eq 0 ] || exit 1
 # A desktop's graphics: each system again with Mesa's EGL (its software renderer, llvmpipe) and
-# GL's dispatch libraries, as a Wayland desktop has them, in a copy of its own.
-graphics_packages="libegl1 libegl-mesa0 libgl1-mesa-dri libopengl0 libglx0 libwayland-egl1"
+# GLX, as a Wayland desktop has them, in a copy of its own; without GLVND's libOpenGL, which few
+# programs but Qt's load and many desktops lack, so that the folder's stands in for it alone.
+graphics_packages="libegl1 libegl-mesa0 libgl1-mesa-dri libglx0 libwayland-egl1"
 making=()
 for suite in "${suites[@]}"; do
     root=$chroots/$suite-egl
@@ -312,7 +313,11 @@ check_frame() {
     read -r x y <<<"$(echo "$box" | sed -n 's/^[0-9]*x[0-9]*+\([0-9]*\)+\([0-9]*\)$/\1 \2/p')"
     cp "$run-after.png" "$source/build/portable-$system-frame.png" 2>/dev/null || true
     if [ "$with_egl" = 1 ]; then
-        if ! grep -q ' /usr/lib/x86_64-linux-gnu/libEGL_mesa\.so' "/proc/$pid/maps" || grep -q "/tmp/$name/lib/fallback/" "/proc/$pid/maps"; then
+        # The system's EGL and its driver, with the system's libwayland-client; of the folder's
+        # graphics libraries, only libOpenGL, which the system lacks.
+        if ! grep -q ' /usr/lib/x86_64-linux-gnu/libEGL_mesa\.so' "/proc/$pid/maps" ||
+            ! grep -q ' /usr/lib/x86_64-linux-gnu/libwayland-client\.so' "/proc/$pid/maps" ||
+            [ "$(grep -o "/tmp/$name/lib/fallback/.*" "/proc/$pid/maps" | sort -u)" != "/tmp/$name/lib/fallback/libOpenGL.so.0/libOpenGL.so.0" ]; then
             fail "$system, Wayland frame: the program did not take the system's EGL: $(grep -o '/[^ ]*\(EGL\|GL\|wayland\)[^ ]*' "/proc/$pid/maps" | sort -u | tr '\n' ' ')"
         elif [ "$box" != "400x658+${x:-}+${y:-}" ]; then
             fail "$system, Wayland frame: the window with its frame should be 400 x 658 pixels, and the screenshot shows ${box:-nothing}: $(cat "$run.log")"
@@ -324,7 +329,7 @@ check_frame() {
             if kill -0 "$pid" 2>/dev/null; then
                 fail "$system, Wayland frame: the title bar is drawn, but its close button did not close the window"
             else
-                pass "$system, Wayland: with the system's EGL the window has its title bar ($box, build/portable-$system-frame.png), and its close button closes it"
+                pass "$system, Wayland: with the system's EGL (and the folder's libOpenGL) the window has its title bar ($box, build/portable-$system-frame.png), and its close button closes it"
             fi
         fi
     elif grep -q "libbradient" "/proc/$pid/maps" || [ "$box" != "394x625+${x:-}+${y:-}" ]; then
