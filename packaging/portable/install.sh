@@ -54,10 +54,10 @@ entry=$data/applications/$app_id.desktop
 # Both go through the desktop entry format's string escapes, where a backslash is doubled. Exec
 # takes the path quoted, as its quoting rules say of an argument with reserved characters, with
 # the four characters that are still special inside quotes escaped and each % doubled, since the
-# menu reads %-codes before it unquotes. GLib's menus check that Exec's first word names a
-# program as it reads before the %-codes are read, so a path with a % goes to env, which every
-# system has, as its argument. TryExec is a plain path: a menu hides an entry whose program is
-# not there, so a moved folder leaves no entry that silently fails to start.
+# menu reads %-codes before it unquotes. GLib's menus drop an entry whose Exec does not start
+# with a program they find, and look for it before reading the %-codes: so a path with a % is
+# given as the argument of env, which every system has. TryExec is a plain path: a menu hides an
+# entry whose program is not there, so a moved folder leaves no entry that silently fails.
 program=\"$(printf '%s' "$here/furnelle" | sed -e 's/[\\"`$]/\\&/g' -e 's/%/%%/g' -e 's/\\/\\\\/g')\"
 case $here in
 *%*) exec_line="Exec=env $program" ;;
