@@ -53,15 +53,16 @@ cp README.md "$folder/"
 cp LICENSE "$folder/licenses/furnelle.txt"
 
 # --- Qt's plugins: the platforms (X11 and Wayland), what each needs to show a window, and the
-# image formats the window's pictures are in. No OpenGL integration: the window is drawn
-# without it, and the host's GL drivers linked against the carried libwayland or libxcb could
-# need newer ones than those.
+# image formats the window's pictures are in. On Wayland Qt draws the window's frame only with a
+# client buffer integration that can, so the EGL one comes along; the window itself is drawn
+# without OpenGL. X11 needs no GL integration: the window manager draws the frame.
 plugins=$(/usr/lib/qt6/bin/qtpaths6 --query QT_INSTALL_PLUGINS)
 plugin_files=(
     platforms/libqxcb.so
     platforms/libqwayland-generic.so
     wayland-shell-integration/libxdg-shell.so
     wayland-decoration-client/libbradient.so
+    wayland-graphics-integration-client/libqt-plugin-wayland-egl.so
     platforminputcontexts/libcomposeplatforminputcontextplugin.so
     imageformats/libqjpeg.so
 )
@@ -72,27 +73,42 @@ done
 
 # --- Every library these load, but glibc's and the GCC runtime's, which come from the host --------
 host_library='^(ld-linux-x86-64|libc|libm|libdl|libpthread|librt|libresolv|libutil|libstdc\+\+|libgcc_s)\.so'
+# The graphics libraries go with the host's GL drivers, which load into the program through them
+# and may need the host's libwayland-client: the start script takes each from the host where it
+# has it, and from lib/fallback/SONAME/ where it does not (a system without EGL has no driver
+# either).
+host_first='^(libEGL\.so\.1|libGLX\.so\.0|libOpenGL\.so\.0|libGLdispatch\.so\.0|libwayland-egl\.so\.1|libwayland-client\.so\.0)$'
+mkdir -p "$folder/lib/fallback"
 mapfile -t elves < <(find "$folder/bin/furnelle" "$folder/plugins" -type f)
 mapfile -t libraries < <(ldd "${elves[@]}" | awk '$2 == "=>" && $3 ~ /^\// {print $1 " " $3}' | LC_ALL=C sort -u)
 origins=()
 for entry in "${libraries[@]}"; do
     soname=${entry%% *}
     [[ $soname =~ $host_library ]] && continue
-    [ -e "$folder/lib/$soname" ] && continue
-    cp -L "${entry#* }" "$folder/lib/$soname"
+    target=$folder/lib/$soname
+    if [[ $soname =~ $host_first ]]; then
+        mkdir -p "$folder/lib/fallback/$soname"
+        target=$folder/lib/fallback/$soname/$soname
+    fi
+    [ -e "$target" ] && continue
+    cp -L "${entry#* }" "$target"
     origins+=("$(readlink -f "${entry#* }")")
 done
 # Each finds the carried libraries beside itself, wherever the folder is.
 # shellcheck disable=SC2016 # $ORIGIN is meant literally
 patchelf --set-rpath '$ORIGIN/../lib' "$folder/bin/furnelle"
 # shellcheck disable=SC2016
-for library in "$folder"/lib/*; do patchelf --set-rpath '$ORIGIN' "$library"; done
+for library in "$folder"/lib/*.so*; do patchelf --set-rpath '$ORIGIN' "$library"; done
+# shellcheck disable=SC2016
+for library in "$folder"/lib/fallback/*/*; do patchelf --set-rpath '$ORIGIN/../..' "$library"; done
 # shellcheck disable=SC2016
 find "$folder/plugins" -name '*.so' -exec patchelf --set-rpath '$ORIGIN/../../lib' {} +
-# Nothing resolves outside the folder but the host's part.
-strays=$(ldd "$folder/bin/furnelle" "$folder"/plugins/*/*.so "$folder"/lib/* 2>/dev/null |
+# Nothing resolves outside the folder but the host's part, on a host without graphics libraries.
+fallback=$(find "$folder/lib/fallback" -mindepth 1 -maxdepth 1 -type d | LC_ALL=C sort | paste -sd :)
+strays=$(LD_LIBRARY_PATH=$fallback ldd "$folder/bin/furnelle" "$folder"/plugins/*/*.so "$folder"/lib/*.so* "$folder"/lib/fallback/*/* 2>/dev/null |
     awk '$2 == "=>" {print $1 " " $3}' | LC_ALL=C sort -u | while read -r soname path; do
         [[ $soname =~ $host_library ]] || [ "$(realpath -m "$path")" = "$folder/lib/$soname" ] ||
+            [ "$(realpath -m "$path")" = "$folder/lib/fallback/$soname/$soname" ] ||
             echo "  $soname: $path"
     done)
 if [ -n "$strays" ]; then
@@ -128,10 +144,13 @@ done | LC_ALL=C sort -u)
 for package in "${packages[@]}"; do
     cp "/usr/share/doc/$package/copyright" "$folder/licenses/$package.txt"
 done
+# The newest glibc symbol version anything carried uses, which the start script checks for.
+glibc_needed=$(objdump -T "$folder/bin/furnelle" "$folder"/lib/*.so* "$folder"/lib/fallback/*/* "$folder"/plugins/*/*.so |
+    grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)
+sed -i "s/@GLIBC_NEEDED@/$glibc_needed/" "$folder/furnelle"
 {
     echo "Furnelle $version for any Linux on x86_64, built on $(sed -n 's/^PRETTY_NAME="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' /etc/os-release)."
-    echo "It needs glibc $(objdump -T "$folder/bin/furnelle" "$folder"/lib/* "$folder"/plugins/*/*.so |
-        grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1) or newer and libstdc++ of GCC 12 or newer."
+    echo "It needs glibc $glibc_needed or newer and libstdc++ of GCC 12 or newer."
     echo "Carried from these Debian packages:"
     for package in "${packages[@]}"; do
         echo "  $package $(dpkg-query -W -f='${Version}' "$package")"

@@ -54,8 +54,9 @@ test_packages=(
     bindfs # that disk reached through a stacking FUSE file system
     # The save run in a sandbox with processes and a /tmp of its own; the portable folder's test:
     # bare Debian systems, entered without root's mounts, shown on a headless Wayland compositor
-    # too, where a save goes through the accessibility bus.
-    debootstrap bubblewrap weston dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
+    # too, where a save goes through the accessibility bus; GLib's gio starts the menu entry as a
+    # desktop does.
+    debootstrap bubblewrap weston dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi libglib2.0-bin
 )
 release_packages=(diffoscope-minimal)
 bench_packages=(

@@ -44,18 +44,47 @@ if [ -n "$remove" ]; then
     exit 0
 fi
 
-# Exec takes the program's path quoted, with the characters the desktop entry format reserves
-# inside quotes escaped, and each backslash doubled once more for the file's own string escapes.
-quoted=$(printf '%s' "$here/furnelle" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g')
+case $here in
+*[[:cntrl:]]*)
+    echo "The path of this folder holds a line break or another control character, which a menu entry cannot hold; move the folder to a plainer path and run install.sh --user there." >&2
+    exit 1
+    ;;
+esac
+entry=$data/applications/$app_id.desktop
+# Both go through the desktop entry format's string escapes, where a backslash is doubled. Exec
+# takes the path quoted, as its quoting rules say of an argument with reserved characters, with
+# the four characters that are still special inside quotes escaped and each % doubled, since the
+# menu reads %-codes before it unquotes. GLib's menus drop an entry whose Exec does not start
+# with a program they find, and look for it before reading the %-codes: so a path with a % is
+# given as the argument of env, which every system has. TryExec is a plain path: a menu hides an
+# entry whose program is not there, so a moved folder leaves no entry that silently fails.
+program=\"$(printf '%s' "$here/furnelle" | sed -e 's/[\\"`$]/\\&/g' -e 's/%/%%/g' -e 's/\\/\\\\/g')\"
+case $here in
+*%*) exec_line="Exec=env $program" ;;
+*) exec_line="Exec=$program" ;;
+esac
+try_exec_line=TryExec=$(printf '%s' "$here/furnelle" | sed -e 's/\\/\\\\/g')
+previous=
+if [ -f "$entry" ]; then
+    previous=$(grep -m 1 '^Exec=' "$entry" || true)
+fi
 mkdir -p "$data/applications"
-sed -e "s|^Exec=.*|Exec=\"$(printf '%s' "$quoted" | sed 's/[|&\\]/\\&/g')\"|" \
-    -e '/^TryExec=/d' \
-    "$here/share/applications/$app_id.desktop" >"$data/applications/$app_id.desktop.new"
-mv "$data/applications/$app_id.desktop.new" "$data/applications/$app_id.desktop"
+while IFS= read -r line; do
+    case $line in
+    Exec=*) printf '%s\n%s\n' "$exec_line" "$try_exec_line" ;;
+    TryExec=*) ;;
+    *) printf '%s\n' "$line" ;;
+    esac
+done <"$here/share/applications/$app_id.desktop" >"$entry.new"
+mv "$entry.new" "$entry"
 for icon in $icons; do
     mkdir -p "$(dirname "$data/icons/$icon")"
     cp "$here/share/icons/$icon" "$data/icons/$icon"
 done
 refresh
-echo "Furnelle is in your menu now (under Games), started from $here."
-echo "After moving this folder, run $0 --user again; to take the entry away: $0 --user --remove"
+if [ -n "$previous" ] && [ "$previous" != "$exec_line" ]; then
+    echo "Furnelle's menu entry started a copy in another folder; it starts this one now, from $here."
+else
+    echo "Furnelle is in your menu now (under Games), started from $here."
+fi
+echo "If you move this folder, the entry leaves the menu: run install.sh --user in the folder's new place to bring it back. install.sh --user --remove takes it away."
