@@ -55,6 +55,10 @@ constexpr int kReadAttempts = 3;
 // prefix and its owner are the save's inputs, looked for before it started (prefix/locate.h).
 void SaveIntoUserReg(const fs::path &prefix, uid_t owner, ValueEdit edit)
 {
+    // A Destination made by hand may name no prefix, and never the working folder's user.reg.
+    if (!prefix.is_absolute())
+        throw RegistryError("the save was given no Wine prefix to go into (\"" + prefix.string() +
+                            "\"), so nothing was changed");
     if (const std::string hidden = WhyWineIsHidden(); !hidden.empty())
         throw RegistryError(hidden + ", so it cannot tell whether Wine is running in " +
                             prefix.string() +

@@ -97,4 +97,17 @@ TEST(SaveCommandsWithoutPrefix, SayWhereThePrefixShouldBeAndCreateNothing)
     EXPECT_TRUE(std::filesystem::is_empty(empty));
 }
 
+// A destination that names no prefix is refused, even where the working folder holds a user.reg.
+TEST_F(WinePrefixRegistry, ADestinationWithoutAPrefixIsRefused)
+{
+    const std::string original = prefix.readUserReg();
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(prefix.path());
+    EXPECT_THROW(profile::SaveServer(profile::Destination{}, u"example.org"),
+                 profile::RegistryError);
+    EXPECT_THROW(profile::SaveServer({".", geteuid()}, u"example.org"), profile::RegistryError);
+    std::filesystem::current_path(was);
+    EXPECT_EQ(prefix.readUserReg(), original);
+}
+
 } // namespace
