@@ -185,7 +185,7 @@ Decision Decide(const GameSearch &search, const fs::path &home)
     if (!installed.empty()) {
         choice.reason =
             "the game is in more than one Wine prefix (newest first): " + Listed(names, ", ") +
-            "; nothing was saved.";
+            "; nothing was saved." + Skipped(search.unreadable);
     } else if (!key_only.empty()) {
         choice.reason =
             "no Wine prefix where the game is installed was found, only one or more that hold its "
