@@ -4,14 +4,14 @@
 //                               libraries, each with its app's manifest, two games added to
 //                               Steam by hand, and the records and prefixes of Lutris, Heroic
 //                               and Bottles, the game in a Lutris prefix), then times
-//                               FindGamePrefix RUNS times warm, then RUNS times cold; prints the
+//                               Locate RUNS times warm, then RUNS times cold; prints the
 //                               times in ms as JSON
 //
 // Cold: before each timed run every file of the home is synced and its pages evicted, only that
 // home's. The kernel's caches of folders and inodes stay warm.
 #include "made_home.h"
 #include "measure.h"
-#include "prefix/game_prefixes.h"
+#include "prefix/locate.h"
 
 #include <sqlite3.h>
 
@@ -22,6 +22,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -223,7 +224,7 @@ int main(int argc, char **argv)
         unsetenv("XDG_CONFIG_HOME");
         fs::path found;
         const auto search = [&] {
-            found = profile::prefix::FindGamePrefix(home);
+            found = std::get<profile::Destination>(profile::prefix::Locate()).prefix;
         };
         search();
         if (found != expected)

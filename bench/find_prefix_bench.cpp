@@ -8,7 +8,7 @@
 // a throwaway Wine prefix whose user.reg the save rewrites every time (through WINEPREFIX, so
 // that the save's own time has no search in it).
 #include "measure.h"
-#include "prefix/find_prefix.h"
+#include "prefix/locate.h"
 #include "save_commands.h"
 
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -28,13 +29,14 @@ fs::path Find(const char *home)
 {
     setenv("HOME", home, 1);
     unsetenv("WINEPREFIX");
-    return profile::prefix::FindPrefixAndOwner().path;
+    return std::get<profile::Destination>(profile::prefix::Locate()).prefix;
 }
 
 void Save(const char *prefix, int run)
 {
     setenv("WINEPREFIX", prefix, 1);
-    profile::SaveName({true, false, false, false}, run % 2 == 0 ? u"Spaz" : u"Lori");
+    const auto destination = std::get<profile::Destination>(profile::prefix::Locate());
+    profile::SaveName(destination, {true, false, false, false}, run % 2 == 0 ? u"Spaz" : u"Lori");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 // PREFIX is a throwaway Wine prefix: its user.reg is rewritten every time.
 #include "floor_rewrite.h"
 #include "measure.h"
+#include "prefix/locate.h"
 #include "save_commands.h"
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -30,7 +32,9 @@ using furnelle::bench::TimeMs;
 // Two names in turn, so that every save really changes the file.
 void Save(int run)
 {
-    profile::SaveName({true, false, false, false}, run % 2 == 0 ? u"Spaz" : u"Lori");
+    // Where it goes is looked for first, as the window does; WINEPREFIX names it.
+    const auto destination = std::get<profile::Destination>(profile::prefix::Locate());
+    profile::SaveName(destination, {true, false, false, false}, run % 2 == 0 ? u"Spaz" : u"Lori");
 }
 
 void Floor(const fs::path &prefix)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "destination.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -8,7 +10,7 @@
 
 namespace profile {
 
-// One open key under HKEY_CURRENT_USER, written once and released.
+// One open key under HKEY_CURRENT_USER of one destination, written once and released.
 //
 // The calls mirror the registry class the game's other tools use: OpenKey() reports failure
 // only through its result, which callers may ignore, because the write that follows then fails
@@ -22,7 +24,8 @@ namespace profile {
 // UTF-8, for the message of a RegistryError.
 class Registry {
 public:
-    Registry();
+    // Writes into `destination` only: on Linux, the user.reg of its prefix, as its owner's.
+    explicit Registry(const Destination &destination);
     ~Registry();
 
     Registry(const Registry &) = delete;
@@ -35,6 +38,7 @@ public:
     void WriteBinaryData(std::u16string_view name, std::span<const std::uint8_t> data);
 
 private:
+    Destination destination_;
     class Key; // the backend's open key
     std::unique_ptr<Key> key_;
     std::string open_failure_; // why OpenKey() failed, for the write to report

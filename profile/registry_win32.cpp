@@ -35,7 +35,11 @@ void WriteValue(HKEY key, std::u16string_view name, DWORD type, const void *data
 
 } // namespace
 
-Registry::Registry() = default;
+// HKEY_CURRENT_USER is the one place a save goes, which a Destination stands for as it is.
+Registry::Registry(const Destination &destination)
+    : destination_(destination)
+{
+}
 Registry::~Registry() = default;
 
 bool Registry::OpenKey(std::u16string_view path, bool can_create)

@@ -1,9 +1,9 @@
-// The Registry on Linux and macOS: the registry file of the Wine prefix the game runs in.
+// The Registry on Linux and macOS: the registry file of the Wine prefix the save's Destination
+// names, the one the game runs in.
 #include "registry.h"
 
 #include "errors.h"
 #include "posix/user_name.h"
-#include "prefix/find_prefix.h"
 #include "wine/prefix_arch.h"
 #include "wine/reg_text.h"
 #include "wine/user_reg_edit.h"
@@ -51,10 +51,14 @@ constexpr int kReadAttempts = 3;
 // process: once the new file is written and synced, the last moment before anything of the old
 // file is given up, so that a Wine that started while the file was read and written is seen and
 // the save refused with user.reg as it was; and once more after the swap, since a wineserver
-// that started in the instant between may have read the old file, and would write it back.
-void SaveIntoUserReg(ValueEdit edit)
+// that started in the instant between may have read the old file, and would write it back. The
+// prefix and its owner are the save's inputs, looked for before it started (prefix/locate.h).
+void SaveIntoUserReg(const fs::path &prefix, uid_t owner, ValueEdit edit)
 {
-    const auto [prefix, owner] = prefix::FindPrefixAndOwner();
+    // A Destination made by hand may name no prefix, and never the working folder's user.reg.
+    if (!prefix.is_absolute())
+        throw RegistryError("the save was given no Wine prefix to go into (\"" + prefix.string() +
+                            "\"), so nothing was changed");
     if (const std::string hidden = WhyWineIsHidden(prefix); !hidden.empty())
         throw RegistryError(hidden + ", so it cannot tell whether Wine is running in " +
                             prefix.string() +
@@ -110,11 +114,14 @@ void SaveIntoUserReg(ValueEdit edit)
 
 } // namespace
 
-Registry::Registry() = default;
+Registry::Registry(const Destination &destination)
+    : destination_(destination)
+{
+}
 Registry::~Registry() = default;
 
-// The prefix and the file are found and opened by the write, which is where their failures are
-// reported in any case: so opening a key cannot fail here.
+// The file is opened by the write, which is where its failures are reported in any case: so
+// opening a key cannot fail here.
 bool Registry::OpenKey(std::u16string_view path, bool /*can_create: the file edit always creates*/)
 {
     if (path.starts_with(u'\\'))
@@ -128,9 +135,8 @@ void Registry::WriteString(std::u16string_view name, std::u16string_view value)
     if (!key_)
         FailedToSet(name, open_failure_);
     try {
-        SaveIntoUserReg({key_->path, std::u16string(name), std::u16string(value)});
-    } catch (const PrefixChoiceError &unclear) {
-        FailedToSet(name, unclear);
+        SaveIntoUserReg(destination_.prefix, destination_.owner,
+                        {key_->path, std::u16string(name), std::u16string(value)});
     } catch (const std::exception &error) {
         FailedToSet(name, error.what());
     }
@@ -141,10 +147,9 @@ void Registry::WriteBinaryData(std::u16string_view name, std::span<const std::ui
     if (!key_)
         FailedToSet(name, open_failure_);
     try {
-        SaveIntoUserReg({key_->path, std::u16string(name),
+        SaveIntoUserReg(destination_.prefix, destination_.owner,
+                        {key_->path, std::u16string(name),
                          std::vector<std::uint8_t>(data.begin(), data.end())});
-    } catch (const PrefixChoiceError &unclear) {
-        FailedToSet(name, unclear);
     } catch (const std::exception &error) {
         FailedToSet(name, error.what());
     }

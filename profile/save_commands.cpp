@@ -14,12 +14,14 @@ namespace {
 
 // Runs write on the key of each checked player, P0 to P3 in turn, each key through a Registry
 // of its own that is released before the next is opened.
-template <class Write> void WriteForCheckedPlayers(const PlayerChecks &players, Write write)
+template <class Write>
+void WriteForCheckedPlayers(const Destination &destination, const PlayerChecks &players,
+                            Write write)
 {
     for (std::size_t player = 0; player < players.size(); ++player) {
         if (!players[player])
             continue;
-        Registry registry;
+        Registry registry(destination);
         registry.OpenKey(PlayerKey(static_cast<int>(player)), true);
         write(registry);
     }
@@ -38,26 +40,27 @@ std::array<std::uint8_t, 4> FurRecord(const std::array<std::u16string, 4> &fur)
 
 } // namespace
 
-void SaveName(const PlayerChecks &players, std::u16string_view name)
+void SaveName(const Destination &destination, const PlayerChecks &players, std::u16string_view name)
 {
-    WriteForCheckedPlayers(players,
+    WriteForCheckedPlayers(destination, players,
                            [&](Registry &registry) { registry.WriteString(u"Name", name); });
 }
 
-void SaveFur(const PlayerChecks &players, const std::array<std::u16string, 4> &fur)
+void SaveFur(const Destination &destination, const PlayerChecks &players,
+             const std::array<std::u16string, 4> &fur)
 {
     // Converted before any key is opened, so that a bad box creates no key; but only when a
     // player is checked, since the boxes are read for each player written.
     if (std::ranges::none_of(players, std::identity{}))
         return;
     const std::array<std::uint8_t, 4> record = FurRecord(fur);
-    WriteForCheckedPlayers(players,
+    WriteForCheckedPlayers(destination, players,
                            [&](Registry &registry) { registry.WriteBinaryData(u"Color", record); });
 }
 
-void SaveServer(std::u16string_view server)
+void SaveServer(const Destination &destination, std::u16string_view server)
 {
-    Registry registry;
+    Registry registry(destination);
     registry.OpenKey(kGameKey, true);
     registry.WriteString(u"NetServerName", server);
 }

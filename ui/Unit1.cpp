@@ -6,8 +6,8 @@
 
 #include "fit_on_screen.h"
 #include "guarded.h"
-#include "prefix_choice.h"
 #include "save_commands.h"
+#include "save_destination.h"
 #include "system_colours.h"
 #include "window_colours.h"
 
@@ -82,15 +82,13 @@ TForm1::TForm1(QWidget *parent)
     }
     setStyleSheet(styleSheet() + u'\n' + systemColours);
 
-    // A save that cannot tell which prefix the game reads asks the player, and saves again.
-    using furnelle::AskingForThePrefix;
     using furnelle::Guarded;
     connect(ui->Button3, &QPushButton::clicked, this,
-            Guarded(AskingForThePrefix(this, [this] { Button3Click(ui->Button3); })));
+            Guarded([this] { Button3Click(ui->Button3); }));
     connect(ui->Button2, &QPushButton::clicked, this,
-            Guarded(AskingForThePrefix(this, [this] { Button2Click(ui->Button2); })));
+            Guarded([this] { Button2Click(ui->Button2); }));
     connect(ui->Button1, &QPushButton::clicked, this,
-            Guarded(AskingForThePrefix(this, [this] { Button1Click(ui->Button1); })));
+            Guarded([this] { Button1Click(ui->Button1); }));
     connect(ui->V2, &QToolButton::clicked, this, Guarded([this] { V2Click(ui->V2); }));
     connect(ui->V1, &QToolButton::clicked, this, Guarded([this] { V1Click(ui->V1); }));
 }
@@ -179,21 +177,26 @@ profile::PlayerChecks CheckedPlayers(const Ui::TForm1 &ui)
 
 } // namespace
 
+// Each save first asks where it goes, which may ask the player; nothing is saved when they
+// cancel.
 void TForm1::Button3Click(QObject * /*sender*/)
 {
-    profile::SaveName(CheckedPlayers(*ui), ui->Edit1->text().toStdU16String());
+    if (const auto destination = furnelle::WhereTheSaveGoes(this))
+        profile::SaveName(*destination, CheckedPlayers(*ui), ui->Edit1->text().toStdU16String());
 }
 
 void TForm1::Button2Click(QObject * /*sender*/)
 {
-    profile::SaveFur(CheckedPlayers(*ui),
-                     {ui->bo1->text().toStdU16String(), ui->bo2->text().toStdU16String(),
-                      ui->bo3->text().toStdU16String(), ui->bo4->text().toStdU16String()});
+    if (const auto destination = furnelle::WhereTheSaveGoes(this))
+        profile::SaveFur(*destination, CheckedPlayers(*ui),
+                         {ui->bo1->text().toStdU16String(), ui->bo2->text().toStdU16String(),
+                          ui->bo3->text().toStdU16String(), ui->bo4->text().toStdU16String()});
 }
 
 void TForm1::Button1Click(QObject * /*sender*/)
 {
-    profile::SaveServer(ui->Edit6->text().toStdU16String());
+    if (const auto destination = furnelle::WhereTheSaveGoes(this))
+        profile::SaveServer(*destination, ui->Edit6->text().toStdU16String());
 }
 
 void TForm1::V2Click(QObject * /*sender*/)

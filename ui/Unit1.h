@@ -20,8 +20,9 @@ public:
 public slots:
     // Each handler is given the control that was clicked, and ignores it.
 
-    // The save buttons: each hands the chosen player and the texts of its boxes to one save
-    // command, and lets the command's errors escape to the error box.
+    // The save buttons: each asks where the save goes (WhereTheSaveGoes, which may ask the
+    // player), then hands that place, the chosen player and the texts of its boxes to one save
+    // command, and lets the errors of both escape to the error box.
     void Button3Click(QObject *sender);
     void Button2Click(QObject *sender);
     void Button1Click(QObject *sender);

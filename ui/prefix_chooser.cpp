@@ -1,41 +1,84 @@
 #include "prefix_chooser.h"
 
+#include "errors.h"
+#include "folder_picker.h"
 #include "ui_prefix_chooser.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-
-#include <vector>
 
 namespace furnelle {
 
 namespace {
 
+// Whether a character of a path shows as itself and as nothing else: not a control, a format
+// character (zero-width space, the marks of direction), a space other than the plain one, a
+// character that combines with the one before, nor one never assigned.
+bool ShowsAsItself(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+        return false;
+    case QChar::Separator_Space:
+        return c == U' ';
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
-PrefixChooser::PrefixChooser(const profile::PrefixChoiceError &unclear, QWidget *parent)
+QString PrefixChooser::Shown(const std::filesystem::path &path)
+{
+    const QString text = QFileInfo(path).filePath();
+    const QList<uint> characters = text.toUcs4();
+    // A space at the end shows nothing either.
+    qsizetype plain_end = characters.size();
+    while (plain_end > 0 && characters[plain_end - 1] == U' ')
+        --plain_end;
+    QString shown;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const auto c = static_cast<char32_t>(characters[i]);
+        if (i < plain_end && ShowsAsItself(c))
+            shown += QString::fromUcs4(&c, 1);
+        else
+            shown +=
+                QStringLiteral("<U+%1>").arg(static_cast<uint>(c), 4, 16, QChar(u'0')).toUpper();
+    }
+    // Left to right whatever letters it holds, so that a right-to-left name does not turn the
+    // path's order around.
+    return QChar(0x2066) + shown + QChar(0x2069);
+}
+
+PrefixChooser::PrefixChooser(const profile::prefix::Choice &choice, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::PrefixChooser>())
 {
     ui->setupUi(this);
-    const std::vector<profile::PrefixCandidate> &candidates = unclear.Candidates();
-    for (const profile::PrefixCandidate &candidate : candidates) {
-        const QString path = QFileInfo(candidate.path).filePath();
+    for (const profile::prefix::Candidate &candidate : choice.candidates) {
+        const QString path = Shown(candidate.path);
         auto *item = new QListWidgetItem(
             tr("%1 \u2014 %2").arg(QString::fromStdString(candidate.launcher), path), ui->Prefixes);
         item->setToolTip(path);
         // Kept as found, byte for byte, whatever the text shows of a name.
         paths_.push_back(candidate.path);
     }
+    ui->Details->setText(QString::fromUtf8(choice.reason));
     QPushButton *save = ui->Buttons->button(QDialogButtonBox::Save);
-    if (candidates.empty()) {
+    if (choice.candidates.empty()) {
         ui->Question->setText(tr("No Wine prefix that holds the game was found. Choose the "
                                  "folder of the prefix the game runs in, the one that holds its "
-                                 "user.reg, to save into it this time."));
-        ui->Details->setText(QString::fromUtf8(unclear.what()));
+                                 "user.reg, system.reg and drive_c, to save into it this time."));
         ui->Prefixes->hide();
         save->hide();
         ui->OtherFolder->setText(tr("Choose the prefix &folder…"));
@@ -44,9 +87,8 @@ PrefixChooser::PrefixChooser(const profile::PrefixChoiceError &unclear, QWidget 
         // Only as tall as the question and the buttons, without the list.
         resize(width(), heightForWidth(width()));
     } else {
-        ui->Question->setText(tr("The game is in more than one Wine prefix. Which one should "
-                                 "this save go into? The newest comes first."));
-        ui->Details->hide();
+        ui->Question->setText(tr("Furnelle cannot tell which Wine prefix the game runs in. Which "
+                                 "one should this save go into?"));
         ui->Prefixes->setCurrentRow(0);
         ui->Prefixes->setFocus();
         save->setDefault(true);
@@ -59,43 +101,42 @@ PrefixChooser::PrefixChooser(const profile::PrefixChoiceError &unclear, QWidget 
 
 PrefixChooser::~PrefixChooser() = default;
 
+bool PrefixChooser::Take(const std::filesystem::path &prefix)
+{
+    try {
+        chosen_ = profile::prefix::Chosen(prefix);
+    } catch (const profile::RegistryError &refused) {
+        QMessageBox refusal(QMessageBox::Warning, windowTitle(), QString::fromUtf8(refused.what()),
+                            QMessageBox::Ok, this);
+        refusal.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        refusal.exec();
+        return false;
+    }
+    accept();
+    return true;
+}
+
 void PrefixChooser::TakeTheCurrent()
 {
     const int row = ui->Prefixes->currentRow();
     if (row < 0 || static_cast<std::size_t>(row) >= paths_.size())
         return;
-    chosen_ = paths_[static_cast<std::size_t>(row)];
-    accept();
+    Take(paths_[static_cast<std::size_t>(row)]);
 }
 
 void PrefixChooser::PickFolder()
 {
-    QFileDialog picker(this, tr("The Wine prefix folder"), QDir::homePath());
-    picker.setFileMode(QFileDialog::Directory);
-    picker.setOption(QFileDialog::ShowDirsOnly);
-    // Most prefixes are in hidden folders: ~/.wine, ~/.local/share/...
-    picker.setFilter(picker.filter() | QDir::Hidden);
-    while (picker.exec() == QDialog::Accepted && !picker.selectedFiles().isEmpty()) {
-        const QString folder = picker.selectedFiles().constFirst();
-        if (QFileInfo(QDir(folder).filePath(QStringLiteral("user.reg"))).isFile()) {
-            chosen_ = QFileInfo(folder).filesystemAbsoluteFilePath();
-            accept();
+    FolderPicker picker(tr("The Wine prefix folder"), QDir::homePath(), this);
+    while (picker.exec() == QDialog::Accepted) {
+        if (Take(picker.Folder()))
             return;
-        }
-        QMessageBox refusal(QMessageBox::Warning, windowTitle(),
-                            tr("%1 is not a Wine prefix: it holds no user.reg. Choose the "
-                               "prefix's own folder, the one that holds user.reg and drive_c.")
-                                .arg(QDir::toNativeSeparators(folder)),
-                            QMessageBox::Ok, this);
-        refusal.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        refusal.exec();
     }
 }
 
-std::optional<std::filesystem::path> ChoosePrefix(QWidget *parent,
-                                                  const profile::PrefixChoiceError &unclear)
+std::optional<profile::Destination> ChoosePrefix(QWidget *parent,
+                                                 const profile::prefix::Choice &choice)
 {
-    PrefixChooser chooser(unclear, parent);
+    PrefixChooser chooser(choice, parent);
     if (chooser.exec() != QDialog::Accepted)
         return std::nullopt;
     return chooser.Chosen();

@@ -1,8 +1,6 @@
 #include "game_prefixes.h"
 
-#include "errors.h"
 #include "launcher_records.h"
-#include "posix/shell_word.h"
 #include "prefix_files.h"
 #include "prefix_places.h"
 #include "steam_vdf.h"
@@ -101,12 +99,6 @@ bool HasGameProgram(int prefix, const std::string &relative)
 {
     const Folder drive_c(prefix, Joined(relative, "drive_c"));
     return drive_c && InstallFolderHolds(drive_c, "");
-}
-
-// The launcher without its kind of install: "Steam" for "Steam (Proton, Flatpak)".
-std::string_view LauncherName(std::string_view launcher)
-{
-    return launcher.substr(0, launcher.find(" ("));
 }
 
 class Search {
@@ -362,9 +354,10 @@ private:
         });
     }
 
-    // The folder `relative` of the open folder `at`, whose path is `root`: a prefix that holds
-    // the game when a record says so (`names_game`), else when its drive_c holds the program or,
-    // that failing, its user.reg has the game's key.
+    // The folder `relative` of the open folder `at`, whose path is `root`: a prefix where the
+    // game is installed when a record says so (`names_game`) or its drive_c holds the program;
+    // else one that holds only the game's key in its user.reg, which a prefix keeps after the
+    // game is gone.
     void Consider(int at, const fs::path &root, const std::string &relative,
                   const std::string &launcher, bool names_game, bool proton_inside)
     {
@@ -388,13 +381,20 @@ private:
         // A prefix reached by two ways (a link, a record naming a folder also looked in) has
         // one user.reg; a record of the game still counts for a prefix seen before.
         const auto [seen, added] = seen_.try_emplace({info.st_dev, info.st_ino}, kNotTheGame);
-        if (!added && (seen->second != kNotTheGame || !names_game))
+        if (!added && seen->second != kNotTheGame) {
+            if (names_game)
+                found_[seen->second].installed = true;
             return;
-        if (names_game || HasGameProgram(at, prefix) ||
+        }
+        if (!added && !names_game)
+            return;
+        const bool installed = names_game || HasGameProgram(at, prefix);
+        if (installed ||
             HasGameSection(user_reg.Get(), static_cast<std::size_t>(info.st_size), buffer_)) {
             const fs::path found = root.empty() ? fs::path(prefix) : root / prefix;
             seen->second = found_.size();
-            found_.push_back({found, fs::last_write_time(found / "user.reg", ignored_), launcher});
+            found_.push_back(
+                {found, fs::last_write_time(found / "user.reg", ignored_), launcher, installed});
         }
     }
 
@@ -419,54 +419,6 @@ bool Newer(const GamePrefix &a, const GamePrefix &b)
     return a.path < b.path;
 }
 
-std::string Listed(const std::vector<std::string> &items, std::string_view separator)
-{
-    std::string text;
-    for (const std::string &item : items)
-        text += (text.empty() ? "" : std::string(separator)) + item;
-    return text;
-}
-
-// Whether a place's launcher runs on this system. The places of macOS say so; winetricks keeps
-// its prefixes in the same place on both systems.
-bool OfThisSystem(std::string_view launcher)
-{
-    const bool macos = launcher.ends_with("(macOS)");
-#ifdef __APPLE__
-    return macos || launcher == "winetricks";
-#else
-    return !macos;
-#endif
-}
-
-// Every launcher of PrefixPlaces() of this system once, in its order: "winetricks, Lutris, ...
-// and Steam" on Linux. The places of the other system are looked in too, but a player is not
-// told to look for launchers that do not run here.
-std::string LaunchersLookedAt()
-{
-    std::vector<std::string> names;
-    for (const PrefixPlace &place : PrefixPlaces()) {
-        const std::string name(LauncherName(place.launcher));
-        if (name != "Wine" && OfThisSystem(place.launcher) &&
-            std::ranges::find(names, name) == names.end())
-            names.push_back(name);
-    }
-    const std::string last = names.back();
-    names.pop_back();
-    return Listed(names, ", ") + " and " + last;
-}
-
-std::string Skipped(const std::vector<fs::path> &unreadable)
-{
-    if (unreadable.empty())
-        return {};
-    std::vector<std::string> names;
-    for (const fs::path &file : unreadable)
-        names.push_back(file.string());
-    return " It skipped " + std::string(names.size() == 1 ? "a file" : "files") +
-           " it could not parse: " + Listed(names, ", ") + ".";
-}
-
 } // namespace
 
 GameSearch SearchGamePrefixes(const fs::path &home)
@@ -477,46 +429,6 @@ GameSearch SearchGamePrefixes(const fs::path &home)
     GameSearch found = search.Take();
     std::ranges::sort(found.found, Newer);
     return found;
-}
-
-fs::path FindGamePrefix(const fs::path &home)
-{
-    const GameSearch search = SearchGamePrefixes(home);
-    const std::string how = "Start Furnelle from a terminal with the one to save into, for "
-                            "example: WINEPREFIX=";
-    if (search.found.size() == 1)
-        return search.found.front().path;
-    if (search.found.size() > 1) {
-        std::vector<std::string> names;
-        std::vector<PrefixCandidate> candidates;
-        for (const GamePrefix &prefix : search.found) {
-            names.push_back(prefix.path.string() + " (" +
-                            std::string(LauncherName(prefix.launcher)) + ")");
-            candidates.push_back({prefix.path, prefix.launcher});
-        }
-        throw PrefixChoiceError(
-            "the game is in more than one Wine prefix (newest first): " + Listed(names, ", ") +
-                "; nothing was saved. " + how +
-                posix::ShellWord(search.found.front().path.string()) + " furnelle",
-            std::move(candidates));
-    }
-    if (!search.pending.empty())
-        throw RegistryError(Listed(search.pending, "; ") + ". Nothing was saved." +
-                            Skipped(search.unreadable) +
-                            " If the game runs in another prefix, start Furnelle from a terminal "
-                            "with it, for example: WINEPREFIX=/path/to/the/prefix furnelle");
-    // A link to nowhere is no prefix either.
-    const fs::path wine = home / ".wine";
-    struct stat info {};
-    if (stat(wine.c_str(), &info) == 0)
-        return wine;
-    throw PrefixChoiceError("no Wine prefix that holds the game was found: Furnelle looked in " +
-                                wine.string() + " and where " + LaunchersLookedAt() +
-                                " keep prefixes and record games; nothing was saved." +
-                                Skipped(search.unreadable) +
-                                " Start Furnelle from a terminal with the game's prefix, for "
-                                "example: WINEPREFIX=/path/to/the/prefix furnelle",
-                            {});
 }
 
 } // namespace profile::prefix

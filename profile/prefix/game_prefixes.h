@@ -10,13 +10,18 @@ struct GamePrefix {
     std::filesystem::path path;
     std::filesystem::file_time_type user_reg_written;
     std::string launcher; // the first that leads to it
+    // Whether the game is installed there: a launcher's record names it for the game, or its
+    // drive_c holds the program. Else the prefix holds only the game's key, which stays when the
+    // game is uninstalled (Heroic keeps the prefix by default, and so does PlayOnLinux).
+    bool installed = false;
 };
 
 struct GameSearch {
     std::vector<GamePrefix> found; // newest user.reg first
     // Launchers' records of the game whose prefix is not made yet, as sentences.
     std::vector<std::string> pending;
-    // Launchers' files that exist but do not parse, each skipped.
+    // Launchers' files that exist but were skipped: they did not parse, could not be read, or
+    // were too large. Any of them may have named the game's prefix.
     std::vector<std::filesystem::path> unreadable;
 };
 
@@ -27,12 +32,5 @@ struct GameSearch {
 // looked into. Only reads, never starts Wine, and passes over what it cannot read. A prefix
 // reached by two ways is counted once.
 GameSearch SearchGamePrefixes(const std::filesystem::path &home);
-
-// The one prefix that holds the game, or ~/.wine when none does and it exists. Throws, saving
-// nothing: PrefixChoiceError when more than one does (naming them, newest first) and when there
-// is no ~/.wine (naming where it looked), so that the player may choose; RegistryError when a
-// launcher lists the game with a prefix not made yet, which its record decides. A save must not
-// guess which prefix the game reads.
-std::filesystem::path FindGamePrefix(const std::filesystem::path &home);
 
 } // namespace profile::prefix

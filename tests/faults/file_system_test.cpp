@@ -92,10 +92,12 @@ struct Fault {
     // Sets up the prefix in `dir` and returns it; returns an empty path to skip (saying why in
     // `skip`). `user_reg` is the text of a real prefix's user.reg.
     std::function<fs::path(TestDir &dir, const std::string &user_reg, std::string &skip)> setup;
-    std::string message; // what the error says, after "Failed to set data for 'NetServerName': "
+    // What the error says, after "Failed to set data for 'NetServerName': " unless located.
+    std::string message;
     bool as_nobody = false;
     long file_size_limit = -1;
     bool relative = false; // WINEPREFIX names the prefix relative to the working directory
+    bool located = false;  // refused by the look for the prefix, before the save names a value
 };
 
 const bool kRoot = geteuid() == 0;
@@ -223,18 +225,19 @@ std::vector<Fault> Faults()
              WriteFile(dir.path() / "prefix", user_reg);
              return dir.path() / "prefix";
          },
-         "{prefix} is not a Wine prefix (not a directory)"},
+         "{prefix} is not a Wine prefix (not a directory)", false, -1, false, true},
         {"WINEPREFIX a relative path",
          [](TestDir &dir, const std::string &user_reg, std::string &) {
              return MakePrefix(dir.path() / "prefix", user_reg);
          },
          "WINEPREFIX \"{relative}\" is not an absolute path, which Wine refuses too; set it to "
          "the prefix's full path",
-         false, -1, true},
+         false, -1, true, true},
     };
 }
 
-std::string Filled(std::string message, const fs::path &prefix, const fs::path &relative)
+std::string Filled(std::string message, const fs::path &prefix, const fs::path &relative,
+                   bool located)
 {
     for (const auto &[field, value] : {std::pair<std::string, std::string>{"{prefix}", prefix},
                                        {"{user.reg}", prefix / "user.reg"},
@@ -242,7 +245,7 @@ std::string Filled(std::string message, const fs::path &prefix, const fs::path &
         if (const std::size_t at = message.find(field); at != std::string::npos)
             message.replace(at, field.size(), value);
     }
-    return "Failed to set data for 'NetServerName': " + message;
+    return located ? message : "Failed to set data for 'NetServerName': " + message;
 }
 
 // Every byte of every file in the prefix, so that nothing may change anywhere in it.
@@ -297,7 +300,7 @@ TEST_P(FileSystemFault, IsReportedAndChangesNoByte)
     if (message.ends_with('\n'))
         message.pop_back();
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(message, Filled(fault.message, prefix, relative));
+    EXPECT_EQ(message, Filled(fault.message, prefix, relative, fault.located));
     EXPECT_TRUE(Snapshot(prefix) == before) << "a file in the prefix changed";
 }
 

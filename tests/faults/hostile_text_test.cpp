@@ -94,11 +94,11 @@ TEST(HostileTexts, ThroughTheSaveCommandsComeBackExactlyFromWine)
             const std::u16string name = texts.Next(false);
             profile::PlayerChecks checks{};
             checks[static_cast<std::size_t>(player)] = true;
-            profile::SaveName(checks, name);
+            profile::SaveName(prefix.destination(), checks, name);
             last.push_back({PlayerKey(player), "Name", ExportedString(Utf16ToUtf8(name))});
         }
         const std::u16string server = texts.Next(false);
-        profile::SaveServer(server);
+        profile::SaveServer(prefix.destination(), server);
         last.push_back({kGame, "NetServerName", ExportedString(Utf16ToUtf8(server))});
 
         const RegKeys keys = prefix.exportKey("HKCU\\Software\\Epic MegaGames");

@@ -73,8 +73,8 @@ struct Case {
     bool as_player = false;
     // WINEPREFIX, with {home} and {theirs} replaced; empty: unset, the prefix is searched for.
     std::string wineprefix = {};
-    // What the refusal says after "Failed to set data for 'NetServerName': ", with {home},
-    // {theirs} and {uid} replaced; empty when the value is saved.
+    // What the refusal says, with {home}, {theirs} and {uid} replaced; empty when the value is
+    // saved.
     std::string refusal = {};
     bool saved_in_theirs = false; // else, when saved, in the player's ~/.wine
 };
@@ -87,7 +87,8 @@ void LinkUserReg(const test::FakeHome &home, const fs::path &theirs)
 }
 
 const std::string kLinkedUserReg =
-    "{theirs}/user.reg belongs to uid {uid}, not to nobody, who owns the prefix {home}/.wine; "
+    "Failed to set data for 'NetServerName': {theirs}/user.reg belongs to uid {uid}, not to "
+    "nobody, who owns the prefix {home}/.wine; "
     "Wine runs only in a prefix its user owns, so nothing was changed";
 
 const Case kCases[] = {
@@ -109,6 +110,7 @@ const Case kCases[] = {
              fs::create_directories(home.path() / "Games");
              fs::create_directory_symlink(theirs, home.path() / "Games" / "jazz2");
          },
+     // Refused by the look for the prefix, before the save names a value.
      .refusal = "the Wine prefix {home}/Games/jazz2 belongs to uid {uid}, not to nobody, whose "
                 "home {home} it was found from; Wine runs only in a prefix its user owns, so "
                 "nothing was changed"},
@@ -174,7 +176,7 @@ TEST(OtherUsersFiles, ThroughThePlayersLinksAreRefusedAndTheirOwnPrefixSaved)
             EXPECT_EQ(OwnerOf(own), kPlayer);
         } else {
             EXPECT_EQ(status, 1);
-            EXPECT_EQ(message, "Failed to set data for 'NetServerName': " + filled(one.refusal));
+            EXPECT_EQ(message, filled(one.refusal));
         }
         EXPECT_EQ(Leftovers(home.path() / ".wine"), std::vector<std::string>{});
     }

@@ -10,6 +10,7 @@
 // it then waits for a byte back on that descriptor (a socket), so that the test picks the moment
 // the save starts. --repeat saves N times, with "{i}" in the texts replaced by 1 to N. A failure
 // prints its message and exits with 1.
+#include "prefix/locate.h"
 #include "save_commands.h"
 #include "utf16.h"
 
@@ -19,6 +20,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -42,13 +44,16 @@ profile::PlayerChecks OnePlayer(const std::string &digit)
 void SaveOnce(const std::vector<std::string> &args)
 {
     const std::string &command = args.at(0);
+    // Looked for at each save, as the window does; with WINEPREFIX set it is that prefix.
+    const auto destination = std::get<profile::Destination>(profile::prefix::Locate());
     if (command == "name") {
-        profile::SaveName(OnePlayer(args.at(1)), Utf8ToUtf16(args.at(2)));
+        profile::SaveName(destination, OnePlayer(args.at(1)), Utf8ToUtf16(args.at(2)));
     } else if (command == "server") {
-        profile::SaveServer(Utf8ToUtf16(args.at(1)));
+        profile::SaveServer(destination, Utf8ToUtf16(args.at(1)));
     } else if (command == "fur") {
-        profile::SaveFur(OnePlayer(args.at(1)), {Utf8ToUtf16(args.at(2)), Utf8ToUtf16(args.at(3)),
-                                                 Utf8ToUtf16(args.at(4)), Utf8ToUtf16(args.at(5))});
+        profile::SaveFur(destination, OnePlayer(args.at(1)),
+                         {Utf8ToUtf16(args.at(2)), Utf8ToUtf16(args.at(3)), Utf8ToUtf16(args.at(4)),
+                          Utf8ToUtf16(args.at(5))});
     } else {
         throw std::invalid_argument("unknown command " + command);
     }

@@ -28,7 +28,7 @@ TEST(BothStores, LeaveTheSameValuesForTheSameInputs)
     std::string from_linux;
     {
         ScratchPrefix prefix;
-        SaveTheSameInputs();
+        SaveTheSameInputs(prefix.destination());
         from_linux = prefix.exportRaw(key);
     }
     std::string from_windows;

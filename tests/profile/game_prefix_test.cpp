@@ -1,23 +1,25 @@
-// Without WINEPREFIX a save goes to the one prefix that holds the game, wherever the player's
-// launcher keeps it; to ~/.wine when none does; nowhere when several do, or when a launcher lists
-// the game with a prefix not made yet, or when there is no ~/.wine either. Each case is a small
-// home with real prefixes placed as each launcher places them and the launcher's records as its
-// own writer writes them (Lutris: PyYAML's safe_dump, SQLite; Heroic: JSON.stringify with two
-// spaces, electron-store with tabs; Legendary and Nile: Python's json; Bottles: PyYAML; Faugus
-// Launcher: Python's json; CrossOver: its ini form; Steam: text and binary VDF), read back with
-// Wine's own reader. A record of the game whose prefix is not made, or cannot be worked out, is
-// a refusal naming it: never a save into an unrelated ~/.wine.
+// Without WINEPREFIX a save goes to the one prefix where the game is installed, wherever the
+// player's launcher keeps it; else to the one that holds only its key; to ~/.wine only when no
+// launcher's record was skipped and no prefix shows a sign of the game. Where it cannot be sure,
+// the player is asked, with what may be the game's; where a launcher lists the game with a prefix
+// not made yet, or one that cannot be worked out, that record decides and nothing is saved: never
+// a save into an unrelated ~/.wine. Each case is a small home with real prefixes placed as each
+// launcher places them and the launcher's records as its own writer writes them (Lutris:
+// PyYAML's safe_dump, SQLite; Heroic: JSON.stringify with two spaces, electron-store with tabs;
+// Legendary and Nile: Python's json; Bottles: PyYAML; Faugus Launcher: Python's json; CrossOver:
+// its ini form; Steam: text and binary VDF). The look only reads: it is tested on where it
+// decides to go, and no Wine runs; the save into that place is the store's, tested with Wine's
+// own reader in registry_wine_test.cpp and save_commands_test.cpp.
 #include "errors.h"
 #include "fake_home.h"
 #include "file_bytes.h"
 #include "permission_bits_only.h"
 #include "prefix/launcher_configs.h"
-#include "reg_export.h"
-#include "save_commands.h"
-#include "scratch_prefix.h"
+#include "prefix/locate.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -30,12 +32,14 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using furnelle::test::FakeHome;
+using profile::prefix::Choice;
 
 // Sections as the game's own first run leaves them, and look-alikes that are not the game.
 const std::string kGameKey = "[Software\\\\Epic MegaGames\\\\Jazz Jackrabbit 2 Special "
@@ -62,10 +66,13 @@ struct Case {
     std::vector<std::string> fifos = {};           // FIFOs, relative to the home
     std::string database = {};                     // a Lutris pga.db made with `sql`
     std::string sql = {};
-    std::string wineprefix = {};           // relative to the home; empty: unset
-    std::string unreadable = {};           // a folder nobody may read or search
-    std::string saved_in = {};             // empty: the save is refused
-    std::vector<std::string> refusal = {}; // the refusal says these, in this order
+    std::string wineprefix = {}; // relative to the home; empty: unset
+    std::string unreadable = {}; // a folder nobody may read or search
+    std::string saved_in = {};   // empty: the save is refused
+    std::vector<std::string> refusal =
+        {};            // the refusal, or the reason to ask, says these, in order
+    bool asks = false; // the player is asked to choose
+    std::vector<std::string> offered = {}; // what they choose from, in this order
 };
 
 const std::string kVdf = "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"$HOME/.var/app/"
@@ -540,7 +547,10 @@ const Case kCases[] = {
                {"Apps/Jazz Jackrabbit 2/Jazz2.exe", "MZ"}},
      .refusal = {"(newest first): $HOME/Apps/Jazz Jackrabbit 2/prefix (Lutris), $HOME/Wine/Heroic "
                  "Jazz Jackrabbit 2 (Heroic); nothing was saved",
-                 "WINEPREFIX='$HOME/Apps/Jazz Jackrabbit 2/prefix' furnelle"}},
+                 "WINEPREFIX='$HOME/Apps/Jazz Jackrabbit 2/prefix' before the command that starts "
+                 "Furnelle"},
+     .asks = true,
+     .offered = {"Apps/Jazz Jackrabbit 2/prefix", "Wine/Heroic Jazz Jackrabbit 2"}},
     {.name = "a record names a prefix not made yet: refused, though ~/.wine exists",
      .prefixes = {{".wine"}},
      .files = {{".local/share/lutris/games/jazz-jackrabbit-2-1700000000.yml",
@@ -549,7 +559,7 @@ const Case kCases[] = {
      .refusal = {"Lutris lists the game with the prefix $HOME/Games/jj2, which has no user.reg "
                  "yet: start the game once. Nothing was saved.",
                  "WINEPREFIX="}},
-    {.name = "malformed records are skipped",
+    {.name = "malformed records are skipped: the one prefix with the game's key only offered",
      .prefixes = {{".local/share/bottles/bottles/Jazz", kGameKey}},
      .files = {{".local/share/lutris/games/broken-1700000000.yml", "game:\n  exe: [unclosed\n"},
                {".config/heroic/GamesConfig/broken.json", "{\n  \"broken\": {\n"},
@@ -559,6 +569,41 @@ const Case kCases[] = {
                 "\"libraryfolders\"\n{\n\t\"0\"\n"},
                {".local/share/Steam/userdata/1/config/shortcuts.vdf",
                 SteamShortcutsFile(3000000003, "JJ2", "/x/Jazz2.exe").substr(0, 40)}},
+     .refusal = {"only one or more that hold its registry key",
+                 "$HOME/.local/share/bottles/bottles/Jazz (Bottles, only the game's registry key)",
+                 "It skipped files", "$HOME/.config/heroic/config.json"},
+     .asks = true,
+     .offered = {".local/share/bottles/bottles/Jazz"}},
+    {.name = "malformed records are skipped, the game installed in one prefix: that one",
+     .prefixes = {{".local/share/bottles/bottles/Jazz", {}, "GOG Games/Jazz2/Jazz2.exe"},
+                  {".wine"}},
+     .files = {{".local/share/lutris/games/broken-1700000000.yml", "game:\n  exe: [unclosed\n"}},
+     .saved_in = ".local/share/bottles/bottles/Jazz"},
+    {.name = "a record skipped, no prefix shows the game: asked, ~/.wine offered",
+     .prefixes = {{".wine"}, {".local/share/bottles/bottles/Other"}},
+     .files = {{".local/share/lutris/games/broken-1700000000.yml", "game:\n  exe: [unclosed\n"}},
+     .refusal = {"no Wine prefix that holds the game was found, and $HOME/.wine may not be the "
+                 "game's; nothing was saved.",
+                 "$HOME/.local/share/lutris/games/broken-1700000000.yml",
+                 "WINEPREFIX=$HOME/.wine before the command that starts Furnelle"},
+     .asks = true,
+     .offered = {".wine"}},
+    {.name = "only the game's key in two prefixes, a ~/.wine: asked, ~/.wine offered last",
+     .prefixes = {{".wine"},
+                  {"Games/Heroic/Prefixes/Jazz Jackrabbit 2", kGameKey, {}, 20},
+                  {".PlayOnLinux/wineprefix/JazzJackrabbit2", kGameKey, {}, 5}},
+     .refusal = {"$HOME/.PlayOnLinux/wineprefix/JazzJackrabbit2 (PlayOnLinux, only the game's "
+                 "registry key), $HOME/Games/Heroic/Prefixes/Jazz Jackrabbit 2 (Heroic, only the "
+                 "game's registry key)"},
+     .asks = true,
+     .offered = {".PlayOnLinux/wineprefix/JazzJackrabbit2",
+                 "Games/Heroic/Prefixes/Jazz Jackrabbit 2", ".wine"}},
+    // Heroic's uninstall keeps the prefix by default (its "remove prefix" box starts unticked),
+    // and the game's key with it.
+    {.name = "installed in one prefix, only the key left in a newer one: the installed one",
+     .prefixes = {{"Games/Heroic/Prefixes/Jazz Jackrabbit 2", kGameKey, {}, 1},
+                  {".local/share/bottles/bottles/Jazz", {}, "GOG Games/Jazz2/Jazz2.exe", 60},
+                  {".wine"}},
      .saved_in = ".local/share/bottles/bottles/Jazz"},
     {.name = "nothing holds the game and no ~/.wine: where it looked, and the files skipped",
      .prefixes = {{".local/share/bottles/bottles/Other"}},
@@ -566,21 +611,31 @@ const Case kCases[] = {
                {".local/share/lutris/pga.db", "not a database"}},
      .refusal = {"no Wine prefix that holds the game was found: Furnelle looked in $HOME/.wine "
                  "and where winetricks, Lutris, Heroic, Bottles",
-                 "nothing was saved. It skipped files it could not parse: "
-                 "$HOME/.local/share/lutris/pga.db, $HOME/.config/heroic/GamesConfig/broken.json.",
-                 "WINEPREFIX=/path/to/the/prefix furnelle"}},
+                 "nothing was saved. It skipped files of the launchers that it could not read, "
+                 "any of which may name the game's prefix: $HOME/.local/share/lutris/pga.db, "
+                 "$HOME/.config/heroic/GamesConfig/broken.json.",
+                 "WINEPREFIX=/path/to/the/prefix before the command that starts Furnelle saves "
+                 "there without asking: furnelle for the .deb, or the furnelle script in the "
+                 "portable folder."},
+     .asks = true},
     {.name = "none holds the game: ~/.wine, as without a launcher",
      .prefixes = {{".wine"},
                   {".local/share/bottles/bottles/Other", kDemoKey,
                    "users/Public/Downloads/jj2/Jazz2.exe"}},
      .saved_in = ".wine"},
-    {.name = "two hold the game: refused, the newest named first",
-     .prefixes = {{"Games/jazz2", kGameKey, {}, 60},
-                  {".local/share/bottles/bottles/Jazz", {}, "GOG Games/Jazz2/Jazz2.exe", 5}},
+    {.name = "installed in two: asked, the newest first, then the one with only the key",
+     .prefixes = {{"Games/jazz2", {}, "Jazz2/Jazz2.exe", 60},
+                  {".local/share/bottles/bottles/Jazz", {}, "GOG Games/Jazz2/Jazz2.exe", 5},
+                  {".local/share/wineprefixes/jj2", kGameKey, {}, 1},
+                  {".wine"}},
      .refusal =
          {"more than one Wine prefix (newest first): $HOME/.local/share/bottles/bottles/Jazz "
-          "(Bottles), $HOME/Games/jazz2 (Lutris); nothing was saved",
-          "WINEPREFIX=$HOME/.local/share/bottles/bottles/Jazz furnelle"}},
+          "(Bottles), $HOME/Games/jazz2 (Lutris), $HOME/.local/share/wineprefixes/jj2 "
+          "(winetricks, only the game's registry key); nothing was saved",
+          "WINEPREFIX=$HOME/.local/share/bottles/bottles/Jazz before the command"},
+     .asks = true,
+     .offered = {".local/share/bottles/bottles/Jazz", "Games/jazz2",
+                 ".local/share/wineprefixes/jj2"}},
     {.name = "WINEPREFIX set: only it, though others hold the game",
      .prefixes = {{"elsewhere/prefix"}, {"Games/jazz2", kGameKey}, {".wine", kGameKey}},
      .wineprefix = "elsewhere/prefix",
@@ -769,13 +824,14 @@ bool CanOpen(const fs::path &folder)
 
 class GamePrefix : public testing::TestWithParam<Case> {};
 
-TEST_P(GamePrefix, SavesWhereTheGameIsAndNowhereElse)
+TEST_P(GamePrefix, GoesWhereTheGameIsOrAsks)
 {
     const Case &c = GetParam();
     FakeHome home;
     Place(home, c);
     const auto before = home.listing();
 
+    std::optional<std::variant<profile::Destination, Choice>> located;
     std::string refusal;
     {
         furnelle::test::PermissionBitsOnly as_anyone;
@@ -783,40 +839,46 @@ TEST_P(GamePrefix, SavesWhereTheGameIsAndNowhereElse)
             GTEST_SKIP() << "this process reads folders of mode 000 even without "
                             "CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH";
         try {
-            profile::SaveServer(u"example.org");
+            located = profile::prefix::Locate();
         } catch (const profile::RegistryError &error) {
             refusal = error.what();
         }
     }
+    EXPECT_EQ(home.listing(), before) << "the search wrote something";
+    const auto *destination = located ? std::get_if<profile::Destination>(&*located) : nullptr;
+    const auto *choice = located ? std::get_if<Choice>(&*located) : nullptr;
 
-    auto after = home.listing();
-    if (c.saved_in.empty()) {
-        EXPECT_NE(refusal, "") << "saved although no one prefix is known to hold the game";
-        std::size_t at = 0;
-        for (const std::string &piece : c.refusal) {
-            at = refusal.find(WithHome(piece, home.path()), at);
-            EXPECT_NE(at, std::string::npos) << piece << "\n not said in order in: " << refusal;
-        }
-        // Never the advice to make a prefix, which leads the next saves where the game never reads.
-        EXPECT_EQ(refusal.find("winecfg"), std::string::npos) << refusal;
-        EXPECT_EQ(after, before) << "something was written";
+    if (!c.saved_in.empty()) {
+        ASSERT_EQ(refusal, "");
+        ASSERT_NE(destination, nullptr) << "asked: " << choice->reason;
+        EXPECT_EQ(destination->prefix, home.path() / c.saved_in);
+        EXPECT_EQ(destination->owner, geteuid());
         return;
     }
 
-    ASSERT_EQ(refusal, "");
-    const fs::path saved = home.path() / c.saved_in;
-    const std::string user_reg = fs::relative(saved / "user.reg", home.path()).string();
-    EXPECT_NE(after[user_reg], before.at(user_reg)) << "no save in " << c.saved_in;
-    after[user_reg] = before.at(user_reg);
-    EXPECT_EQ(after, before) << "something else was written";
-
-    if (!c.unreadable.empty())
-        fs::permissions(home.path() / c.unreadable, fs::perms::owner_all);
-    const auto keys = furnelle::test::ParseRegExport(
-        furnelle::test::ExportRaw(saved, "HKCU\\Software\\Epic MegaGames\\Game"));
-    const auto key = keys.find("HKEY_CURRENT_USER\\Software\\Epic MegaGames\\Game");
-    ASSERT_NE(key, keys.end()) << "Wine does not see the key in " << c.saved_in;
-    EXPECT_EQ(key->second.at("NetServerName"), "\"example.org\"");
+    ASSERT_EQ(destination, nullptr)
+        << "decided on " << destination->prefix << " though the game may not be there";
+    std::string said = refusal;
+    if (c.asks) {
+        ASSERT_NE(choice, nullptr) << "refused where the player could choose: " << refusal;
+        std::vector<fs::path> offered;
+        for (const std::string &where : c.offered)
+            offered.push_back(home.path() / where);
+        std::vector<fs::path> candidates;
+        for (const profile::prefix::Candidate &candidate : choice->candidates)
+            candidates.push_back(candidate.path);
+        EXPECT_EQ(candidates, offered);
+        said = choice->reason;
+    } else {
+        EXPECT_EQ(choice, nullptr) << "asked where a record decides: " << choice->reason;
+    }
+    std::size_t at = 0;
+    for (const std::string &piece : c.refusal) {
+        at = said.find(WithHome(piece, home.path()), at);
+        EXPECT_NE(at, std::string::npos) << piece << "\n not said in order in: " << said;
+    }
+    // Never the advice to make a prefix, which leads the next saves where the game never reads.
+    EXPECT_EQ(said.find("winecfg"), std::string::npos) << said;
 }
 
 // A test's name from its case's words, as gtest takes it: letters and digits, joined by '_'.

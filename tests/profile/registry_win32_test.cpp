@@ -21,6 +21,9 @@ using profile::win32::SystemMessage;
 using profile::win32::UniqueHkey;
 using namespace std::string_literals;
 
+// The one place a save goes on Windows.
+const profile::Destination kHkcu{};
+
 const std::wstring kVersion = L"Software\\Epic MegaGames\\Jazz Jackrabbit 2 Special Edition\\1.24";
 
 struct Stored {
@@ -79,34 +82,34 @@ TEST_F(Win32Registry, ValuesHaveTheTypeAndTheExactBytesTheGameReads)
     } cases[] = {
         {"a name, UTF-16 with its terminating zero",
          [] {
-             profile::SaveName({true, false, false, false}, u"J|a\u00e4\U0001F407");
+             profile::SaveName(kHkcu, {true, false, false, false}, u"J|a\u00e4\U0001F407");
          },
          kVersion + L"\\Player0",
          L"Name",
          {REG_SZ, "J\0|\0a\0\xE4\0\x3D\xD8\x07\xDC\0\0"s}},
         {"an empty name, the terminating zero alone",
          [] {
-             profile::SaveName({false, true, false, false}, u"");
+             profile::SaveName(kHkcu, {false, true, false, false}, u"");
          },
          kVersion + L"\\Player1",
          L"Name",
          {REG_SZ, "\0\0"s}},
         {"a fur record, four bytes and no more",
          [] {
-             profile::SaveFur({false, false, true, false}, {u"12", u"34", u"56", u"78"});
+             profile::SaveFur(kHkcu, {false, false, true, false}, {u"12", u"34", u"56", u"78"});
          },
          kVersion + L"\\Player2",
          L"Color",
          {REG_BINARY, "\x0c\x22\x38\x4e"}},
         {"four zero bytes, not an empty value",
          [] {
-             profile::SaveFur({false, false, false, true}, {u"0", u"0", u"0", u"0"});
+             profile::SaveFur(kHkcu, {false, false, false, true}, {u"0", u"0", u"0", u"0"});
          },
          kVersion + L"\\Player3",
          L"Color",
          {REG_BINARY, "\0\0\0\0"s}},
         {"the server name",
-         [] { profile::SaveServer(u"a.b"); },
+         [] { profile::SaveServer(kHkcu, u"a.b"); },
          L"Software\\Epic MegaGames\\Game",
          L"NetServerName",
          {REG_SZ, "a\0.\0b\0\0\0"s}},
@@ -135,26 +138,26 @@ TEST_F(Win32Registry, RefusalsNameTheValueAndGiveWindowsOwnReason)
     } cases[] = {
         {"name under a volatile key",
          [] {
-             profile::SaveName({true, false, false, false}, u"Jazz");
+             profile::SaveName(kHkcu, {true, false, false, false}, u"Jazz");
          },
          "Failed to set data for 'Name': " + SystemMessage(ERROR_CHILD_MUST_BE_VOLATILE)},
         {"fur under a volatile key",
          [] {
-             profile::SaveFur({false, true, false, false}, {u"1", u"2", u"3", u"4"});
+             profile::SaveFur(kHkcu, {false, true, false, false}, {u"1", u"2", u"3", u"4"});
          },
          "Failed to set data for 'Color': " + SystemMessage(ERROR_CHILD_MUST_BE_VOLATILE)},
-        {"server under a volatile key", [] { profile::SaveServer(u"example.org"); },
+        {"server under a volatile key", [] { profile::SaveServer(kHkcu, u"example.org"); },
          "Failed to set data for 'NetServerName': " + SystemMessage(ERROR_CHILD_MUST_BE_VOLATILE)},
         {"a key name that is too long",
          [&] {
-             profile::Registry registry;
+             profile::Registry registry(kHkcu);
              EXPECT_FALSE(registry.OpenKey(u"\\Software\\" + long_key, true));
              registry.WriteString(u"Name", u"Jazz");
          },
          "Failed to set data for 'Name': " + SystemMessage(ERROR_INVALID_PARAMETER)},
         {"a value name that is too long, in a key that opened",
          [&] {
-             profile::Registry registry;
+             profile::Registry registry(kHkcu);
              EXPECT_TRUE(registry.OpenKey(u"\\Software\\Epic MegaGames", true));
              registry.WriteBinaryData(long_value, std::array<std::uint8_t, 1>{7});
          },

@@ -44,7 +44,8 @@ TEST_F(SaveCommands, FurWritesTheFourBytesForTheCheckedPlayerAndNothingElse)
         before = std::move(again);
     }
 
-    profile::SaveFur({false, true, false, false}, {u"12", u"34", u"56", u"78"});
+    profile::SaveFur(registry.destination(), {false, true, false, false},
+                     {u"12", u"34", u"56", u"78"});
 
     const RegKeys after = registry.exportKey("HKCU");
     EXPECT_EQ(OtherChanges(before, after, {{Player(1), "Color", "hex:0c,22,38,4e"}}), "");
@@ -52,9 +53,11 @@ TEST_F(SaveCommands, FurWritesTheFourBytesForTheCheckedPlayerAndNothingElse)
 
 TEST_F(SaveCommands, FurBytesAreTheLowEightBitsOfEachBox)
 {
-    profile::SaveFur({true, false, false, false}, {u"0", u"0", u"0", u"0"});
-    profile::SaveFur({false, false, true, false}, {u"256", u"-1", u"300", u"95"});
-    profile::SaveFur({false, false, false, true}, {u" 7", u"$10", u"-2147483648", u"2147483647"});
+    profile::SaveFur(registry.destination(), {true, false, false, false}, {u"0", u"0", u"0", u"0"});
+    profile::SaveFur(registry.destination(), {false, false, true, false},
+                     {u"256", u"-1", u"300", u"95"});
+    profile::SaveFur(registry.destination(), {false, false, false, true},
+                     {u" 7", u"$10", u"-2147483648", u"2147483647"});
 
     const RegKeys keys = ExportEpic();
     EXPECT_EQ(keys.at(Player(0)).at("Color"), "hex:00,00,00,00");
@@ -76,7 +79,7 @@ TEST_F(SaveCommands, BadFurBoxWritesNothingAndCreatesNoKey)
     };
     for (const auto &c : cases) {
         try {
-            profile::SaveFur({false, true, false, false}, c.boxes);
+            profile::SaveFur(registry.destination(), {false, true, false, false}, c.boxes);
             ADD_FAILURE() << "no error for " << c.message;
         } catch (const profile::ConversionError &error) {
             EXPECT_EQ(error.what(), c.message);
@@ -84,7 +87,8 @@ TEST_F(SaveCommands, BadFurBoxWritesNothingAndCreatesNoKey)
         EXPECT_EQ(registry.snapshot(), original) << c.message;
     }
     // With no player checked there is nothing to write, so the boxes are never read.
-    EXPECT_NO_THROW(profile::SaveFur({false, false, false, false}, {u"x", u"", u"1", u"2"}));
+    EXPECT_NO_THROW(profile::SaveFur(registry.destination(), {false, false, false, false},
+                                     {u"x", u"", u"1", u"2"}));
     EXPECT_EQ(registry.snapshot(), original);
 }
 
@@ -100,7 +104,7 @@ TEST_F(SaveCommands, NamesAreStoredExactlyAsTyped)
     for (int player = 0; player < 4; ++player) {
         std::array<bool, 4> checks{};
         checks[static_cast<std::size_t>(player)] = true;
-        profile::SaveName(checks, names[player]);
+        profile::SaveName(registry.destination(), checks, names[player]);
     }
 
     const RegKeys keys = ExportEpic();
@@ -118,7 +122,7 @@ TEST_F(SaveCommands, NameReplacesAValueOfAnotherTypeAndKeepsItsNeighbours)
                    {"name", 4, "\x05\0\0\0"s},
                    {"Other", 2, "%\0k\0e\0e\0p\0%\0\0\0"s}});
 
-    profile::SaveName({true, false, false, false}, u"Jazz");
+    profile::SaveName(registry.destination(), {true, false, false, false}, u"Jazz");
 
     const auto values = ExportEpic().at(Player(0));
     EXPECT_EQ(values, (std::map<std::string, std::string>{{"Color", "hex:01,02,03,04"},
@@ -129,12 +133,12 @@ TEST_F(SaveCommands, NameReplacesAValueOfAnotherTypeAndKeepsItsNeighbours)
 
 TEST_F(SaveCommands, ServerGoesToTheGameKeyWhateverThePlayer)
 {
-    profile::SaveServer(u"example.org");
-    profile::SaveServer(u"example.org");
+    profile::SaveServer(registry.destination(), u"example.org");
+    profile::SaveServer(registry.destination(), u"example.org");
     EXPECT_EQ(ExportEpic(),
               (RegKeys{{kEpic, {}}, {kGame, {{"NetServerName", "\"example.org\""}}}}));
 
-    profile::SaveServer(u"");
+    profile::SaveServer(registry.destination(), u"");
     EXPECT_EQ(ExportEpic().at(kGame).at("NetServerName"), "\"\"");
 }
 

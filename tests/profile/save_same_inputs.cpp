@@ -1,5 +1,5 @@
 // The Windows half of BothStores.LeaveTheSameValuesForTheSameInputs: the same saves, through the
-// Windows backend, into whatever registry the Wine prefix it runs in holds.
+// Windows backend, into HKEY_CURRENT_USER, which the Wine prefix it runs in holds.
 #include "same_inputs.h"
 
 #include <cstdio>
@@ -8,7 +8,7 @@
 int main()
 {
     try {
-        furnelle::test::SaveTheSameInputs();
+        furnelle::test::SaveTheSameInputs(profile::Destination{});
         return 0;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());

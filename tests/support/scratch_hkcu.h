@@ -1,5 +1,6 @@
 #pragma once
 
+#include "destination.h"
 #include "reg_export.h"
 #include "reg_value.h"
 
@@ -22,6 +23,9 @@ public:
 
     ScratchHkcu(const ScratchHkcu &) = delete;
     ScratchHkcu &operator=(const ScratchHkcu &) = delete;
+
+    // Where a save goes: HKEY_CURRENT_USER, redirected or not.
+    profile::Destination destination() const { return {}; }
 
     // reg.exe's export of key ("HKCU" or "HKCU\\..."), parsed, with key paths printed as if
     // HKEY_CURRENT_USER were not redirected. Empty when the key does not exist.

@@ -127,6 +127,11 @@ ScratchPrefix::~ScratchPrefix()
         unsetenv("WINEPREFIX");
 }
 
+profile::Destination ScratchPrefix::destination() const
+{
+    return {path_, geteuid()};
+}
+
 std::string ScratchPrefix::readUserReg() const
 {
     return ReadFile(userReg());

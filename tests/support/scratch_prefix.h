@@ -1,5 +1,6 @@
 #pragma once
 
+#include "destination.h"
 #include "reg_export.h"
 #include "reg_value.h"
 
@@ -41,6 +42,8 @@ public:
     ScratchPrefix &operator=(const ScratchPrefix &) = delete;
 
     const std::filesystem::path &path() const { return path_; }
+    // Where a save into this prefix goes, as its owner, the test.
+    profile::Destination destination() const;
     std::filesystem::path userReg() const { return path_ / "user.reg"; }
     std::string readUserReg() const;
     void writeUserReg(const std::string &text) const;

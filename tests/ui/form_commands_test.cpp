@@ -8,6 +8,7 @@
 #include "scratch_prefix.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -225,13 +226,30 @@ private slots:
 
     void refusedWriteShowsTheStoresMessage()
     {
-        // No prefix at all: the Registry refuses, and says which value it could not set.
-        qputenv("WINEPREFIX", QDir::current().absoluteFilePath("no-such-prefix").toLocal8Bit());
+        // A registry file the store cannot edit: the Registry refuses, and says which value it
+        // could not set.
+        ScratchPrefix prefix;
+        prefix.writeUserReg("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n");
         MessageBoxCloser boxes;
         click(QStringLiteral("Button1"));
         QCOMPARE(boxes.seen().size(), 1);
         QVERIFY2(boxes.seen().front().text.startsWith(u"Failed to set data for 'NetServerName'"),
                  qPrintable(boxes.seen().front().text));
+        QVERIFY(form->isVisible());
+    }
+
+    // No prefix at all: the look for it refuses before any save, and says where it looked.
+    void missingPrefixIsSaidBeforeAnySave()
+    {
+        const QString missing = QDir::current().absoluteFilePath("no-such-prefix");
+        qputenv("WINEPREFIX", missing.toLocal8Bit());
+        MessageBoxCloser boxes;
+        click(QStringLiteral("Button1"));
+        QCOMPARE(boxes.seen().size(), 1);
+        QVERIFY2(boxes.seen().front().text.startsWith(
+                     QStringLiteral("there is no Wine prefix at ") + missing),
+                 qPrintable(boxes.seen().front().text));
+        QVERIFY(!QFileInfo::exists(missing));
         QVERIFY(form->isVisible());
     }
 

@@ -2,7 +2,7 @@
 // on an X display of the test's own, driven with the X server's own keyboard (XTest, through
 // xdotool) and read back through Wine's reg.exe: the save asks, in a dialog, and goes into the
 // prefix chosen with the keys, for that save only; Escape saves nothing and shows no error; with
-// no prefix at all the dialog offers a folder, and refuses one without user.reg. The test
+// no prefix at all the dialog offers a folder, and refuses one that is no Wine prefix. The test
 // functions run in order against one running program, in one home.
 
 #include "fake_home.h"
@@ -81,7 +81,7 @@ class PrefixChoiceInputTest : public QObject {
     std::unique_ptr<XWindows> windows;
     QProcess program;
     unsigned long window = 0;
-    // Two prefixes that hold the game: Bottles' the newer, Lutris's the older.
+    // Two prefixes where the game is installed: Bottles' the newer, Lutris's the older.
     fs::path bottles;
     fs::path lutris;
 
@@ -133,6 +133,7 @@ private slots:
                         "MZ");
         age(bottles, std::chrono::minutes(5));
         lutris = home->addPrefix("Games/jazz2");
+        home->writeFile("Games/jazz2/drive_c/Games/Jazz2/Jazz2.exe", "MZ");
         home->writeFile("Games/jazz2/user.reg", ReadFile(lutris / "user.reg") + kGameSection);
         age(lutris, std::chrono::minutes(60));
 
@@ -189,7 +190,7 @@ private slots:
         QCOMPARE(ReadFile(lutris / "user.reg"), older);
     }
 
-    // With no prefix to offer, Enter opens the folder picker; a folder without user.reg is
+    // With no prefix to offer, Enter opens the folder picker; a folder that is no prefix is
     // refused with a box, and the prefix folder then typed takes the save.
     void noPrefixFoundOffersAFolder()
     {
@@ -206,7 +207,7 @@ private slots:
         QVERIFY(Retype(QString::fromStdString(moved.parent_path().string())));
         QVERIFY(Keys({QStringLiteral("Return")}));
         QVERIFY2(shows({QStringLiteral("Furnelle"), QStringLiteral("Furnelle")}),
-                 "a folder without user.reg was not refused with a box");
+                 "a folder that is no prefix was not refused with a box");
         QVERIFY(Keys({QStringLiteral("Return")}));
         QVERIFY2(shows({QStringLiteral("Furnelle"), picker}), "no folder picker after the box");
         QVERIFY(Retype(QString::fromStdString(moved.string())));
