@@ -11,7 +11,7 @@
 #include "fake_home.h"
 #include "file_bytes.h"
 #include "permission_bits_only.h"
-#include "prefix/launcher_configs.h"
+#include "prefix/lutris.h"
 #include "reg_export.h"
 #include "save_commands.h"
 #include "scratch_prefix.h"

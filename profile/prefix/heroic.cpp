@@ -1,0 +1,224 @@
+#include "heroic.h"
+
+#include "json_values.h"
+
+#include <map>
+
+namespace profile::prefix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The objects of an array member "key" of the root object, each read by `read`.
+template <typename Read>
+std::optional<std::vector<HeroicInstall>> JsonList(std::string_view text, const char *key,
+                                                   Read &&read)
+{
+    const std::optional<Json> root = LoadJsonObject(text);
+    if (!root)
+        return std::nullopt;
+    const auto list = root->find(key);
+    if (list == root->end())
+        return std::vector<HeroicInstall>();
+    if (!list->is_array())
+        return std::nullopt;
+    return JsonEntries<HeroicInstall>(*list, read);
+}
+
+} // namespace
+
+std::optional<HeroicSettings> ParseHeroicSettings(std::string_view json)
+{
+    const std::optional<Json> root = LoadJsonObject(json);
+    if (!root)
+        return std::nullopt;
+    const auto defaults = root->find("defaultSettings");
+    if (defaults == root->end())
+        return HeroicSettings{};
+    if (!defaults->is_object())
+        return std::nullopt;
+    std::optional<std::string> folder = JsonText(*defaults, "defaultWinePrefixDir");
+    const std::optional<std::string> old_default = JsonText(*defaults, "defaultWinePrefix");
+    std::optional<std::string> shared = JsonText(*defaults, "winePrefix");
+    if (!folder || !old_default || !shared)
+        return std::nullopt;
+    // Before defaultWinePrefixDir, Heroic made each game's prefix beside the default one.
+    if (folder->empty() && !old_default->empty()) {
+        const std::size_t slash = old_default->find_last_of('/');
+        if (slash != std::string::npos && slash > 0)
+            folder = old_default->substr(0, slash);
+    }
+    return HeroicSettings{std::move(*folder), std::move(*shared)};
+}
+
+std::optional<std::string> ParseHeroicGamePrefix(std::string_view json, std::string_view app)
+{
+    const std::optional<Json> root = LoadJsonObject(json);
+    if (!root)
+        return std::nullopt;
+    const auto game = root->find(std::string(app));
+    if (game == root->end())
+        return std::string();
+    if (!game->is_object())
+        return std::nullopt;
+    return JsonText(*game, "winePrefix");
+}
+
+std::optional<std::vector<HeroicInstall>> ParseHeroicGogInstalled(std::string_view json)
+{
+    return JsonList(json, "installed", [](const Json &entry) -> std::optional<HeroicInstall> {
+        std::optional<std::string> app = JsonText(entry, "appName");
+        std::optional<std::string> folder = JsonText(entry, "install_path");
+        std::optional<std::string> platform = JsonText(entry, "platform");
+        if (!app || !folder || !platform)
+            return std::nullopt;
+        return HeroicInstall{std::move(*app), std::move(*folder), {}, {}, std::move(*platform)};
+    });
+}
+
+std::optional<std::vector<HeroicInstall>> ParseHeroicSideloaded(std::string_view json)
+{
+    return JsonList(json, "games", [](const Json &entry) -> std::optional<HeroicInstall> {
+        std::optional<std::string> app = JsonText(entry, "app_name");
+        std::optional<std::string> title = JsonText(entry, "title");
+        std::optional<std::string> folder = JsonText(entry, "folder_name");
+        std::optional<std::string> executable = std::string();
+        std::optional<std::string> platform = std::string();
+        if (const auto install = entry.find("install"); install != entry.end()) {
+            if (!install->is_object())
+                return std::nullopt;
+            executable = JsonText(*install, "executable");
+            platform = JsonText(*install, "platform");
+        }
+        if (!app || !title || !folder || !executable || !platform)
+            return std::nullopt;
+        return HeroicInstall{std::move(*app), std::move(*folder), std::move(*executable),
+                             std::move(*title), std::move(*platform)};
+    });
+}
+
+std::optional<std::vector<HeroicInstall>> ParseLegendaryInstalled(std::string_view json)
+{
+    // An object of the installed games by their app name.
+    const std::optional<Json> root = LoadJsonObject(json);
+    if (!root)
+        return std::nullopt;
+    return JsonEntries<HeroicInstall>(*root, [](const Json &entry) -> std::optional<HeroicInstall> {
+        std::optional<std::string> app = JsonText(entry, "app_name");
+        std::optional<std::string> folder = JsonText(entry, "install_path");
+        std::optional<std::string> executable = JsonText(entry, "executable");
+        std::optional<std::string> title = JsonText(entry, "title");
+        std::optional<std::string> platform = JsonText(entry, "platform");
+        if (!app || !folder || !executable || !title || !platform)
+            return std::nullopt;
+        return HeroicInstall{std::move(*app), std::move(*folder), std::move(*executable),
+                             std::move(*title), std::move(*platform)};
+    });
+}
+
+std::optional<std::vector<HeroicInstall>> ParseNileInstalled(std::string_view json)
+{
+    // A list of the installed games: their id, version, folder and size.
+    const Json root = Json::parse(json, nullptr, false);
+    if (root.is_discarded() || !root.is_array())
+        return std::nullopt;
+    return JsonEntries<HeroicInstall>(root, [](const Json &entry) -> std::optional<HeroicInstall> {
+        std::optional<std::string> app = JsonText(entry, "id");
+        std::optional<std::string> folder = JsonText(entry, "path");
+        if (!app || !folder)
+            return std::nullopt;
+        return HeroicInstall{std::move(*app), std::move(*folder), {}, {}, {}};
+    });
+}
+
+std::optional<std::vector<HeroicInstall>> ParseHeroicZoomInstalled(std::string_view json)
+{
+    return JsonList(json, "installed", [](const Json &entry) -> std::optional<HeroicInstall> {
+        std::optional<std::string> app = JsonText(entry, "appName");
+        std::optional<std::string> folder = JsonText(entry, "install_path");
+        std::optional<std::string> executable = JsonText(entry, "executable");
+        std::optional<std::string> platform = JsonText(entry, "platform");
+        if (!app || !folder || !executable || !platform)
+            return std::nullopt;
+        return HeroicInstall{
+            std::move(*app), std::move(*folder), std::move(*executable), {}, std::move(*platform)};
+    });
+}
+
+void ReadHeroicRecords(const LauncherPlace &place, LauncherRecords &out)
+{
+    const fs::path &config = place.folder;
+    const std::string &launcher = place.launcher;
+    const fs::path &home = place.home;
+    std::string buffer;
+    HeroicSettings settings;
+    if (const fs::path file = config / "config.json"; Exists(file)) {
+        if (std::optional<HeroicSettings> read = ReadFile(file, buffer, out, ParseHeroicSettings))
+            settings = std::move(*read);
+    }
+    const fs::path prefix_folder = settings.prefix_folder.empty()
+                                       ? home / "Games/Heroic/Prefixes"
+                                       : Expanded(settings.prefix_folder, home);
+
+    std::map<std::string, std::string> game_prefixes;
+    const fs::path games_config = config / "GamesConfig";
+    const Folder listing(AT_FDCWD, games_config.string());
+    for (const std::string &name : Entries(listing, ".json", false)) {
+        const std::string app = name.substr(0, name.size() - 5);
+        if (std::optional<std::string> prefix =
+                ReadFile(listing.Fd(), games_config, name, buffer, out,
+                         [&](std::string_view json) { return ParseHeroicGamePrefix(json, app); }))
+            game_prefixes[app] = std::move(*prefix);
+    }
+
+    // The stores' lists of installed games; a game is the game when its record names the
+    // program or the title, or its folder holds the program or is named after the game. A game
+    // installed for Linux or macOS runs without a prefix.
+    std::vector<HeroicInstall> installs;
+    const auto read_installs = [&](const char *file, auto &&parse) {
+        const fs::path path = config / file;
+        if (!Exists(path))
+            return;
+        std::optional<std::vector<HeroicInstall>> read = ReadFile(path, buffer, out, parse);
+        if (!read)
+            return;
+        for (HeroicInstall &install : *read) {
+            const fs::path folder(install.folder);
+            const bool in_folder =
+                folder.is_absolute() &&
+                (HoldsProgram(AT_FDCWD, install.folder) || NamesGame(folder.filename().string()));
+            const bool windows =
+                install.platform.empty() || EqualsIgnoringCase(install.platform, "windows");
+            if (windows && (in_folder || IsGameProgram(install.executable) ||
+                            (!install.title.empty() && NamesGame(install.title))))
+                installs.push_back(std::move(install));
+        }
+    };
+    read_installs("gog_store/installed.json", ParseHeroicGogInstalled);
+    read_installs("sideload_apps/library.json", ParseHeroicSideloaded);
+    read_installs("legendaryConfig/legendary/installed.json", ParseLegendaryInstalled);
+    read_installs("nile_config/nile/installed.json", ParseNileInstalled);
+    read_installs("zoom_store/installed.json", ParseHeroicZoomInstalled);
+    for (const HeroicInstall &install : installs) {
+        const auto prefix = game_prefixes.find(install.app);
+        if (prefix != game_prefixes.end() && !prefix->second.empty()) {
+            out.prefixes.push_back({launcher, Expanded(prefix->second, home), true});
+            prefix->second.clear();
+        } else {
+            const std::string where = install.folder.empty() ? install.executable : install.folder;
+            out.unplaced.push_back(launcher + " lists the game in " + where +
+                                   " but names no prefix for it yet: start the game once from " +
+                                   launcher.substr(0, launcher.find(" (")));
+        }
+    }
+    for (const auto &[app, prefix] : game_prefixes) {
+        if (!prefix.empty())
+            out.prefixes.push_back({launcher, Expanded(prefix, home), false});
+    }
+    if (!settings.shared_prefix.empty())
+        out.prefixes.push_back({launcher, Expanded(settings.shared_prefix, home), false});
+    out.folders.push_back({launcher, prefix_folder, true});
+}
+
+} // namespace profile::prefix
