@@ -200,24 +200,27 @@ void ReadHeroicRecords(const LauncherPlace &place, LauncherRecords &out)
     read_installs("legendaryConfig/legendary/installed.json", ParseLegendaryInstalled);
     read_installs("nile_config/nile/installed.json", ParseNileInstalled);
     read_installs("zoom_store/installed.json", ParseHeroicZoomInstalled);
+    // A game without a winePrefix of its own runs in the one its getSettings (game_config.ts)
+    // falls back to: the shared winePrefix of config.json, else Heroic's defaultWinePrefix,
+    // ~/Games/Heroic/Prefixes/default (constants/paths.ts). That holds before the game has
+    // first run too, when Heroic makes that prefix.
+    const fs::path shared_prefix = settings.shared_prefix.empty()
+                                       ? home / "Games/Heroic/Prefixes/default"
+                                       : Expanded(settings.shared_prefix, home);
     for (const HeroicInstall &install : installs) {
         const auto prefix = game_prefixes.find(install.app);
         if (prefix != game_prefixes.end() && !prefix->second.empty()) {
             out.prefixes.push_back({launcher, Expanded(prefix->second, home), true});
             prefix->second.clear();
         } else {
-            const std::string where = install.folder.empty() ? install.executable : install.folder;
-            out.unplaced.push_back(launcher + " lists the game in " + where +
-                                   " but names no prefix for it yet: start the game once from " +
-                                   launcher.substr(0, launcher.find(" (")));
+            out.prefixes.push_back({launcher, shared_prefix, true});
         }
     }
     for (const auto &[app, prefix] : game_prefixes) {
         if (!prefix.empty())
             out.prefixes.push_back({launcher, Expanded(prefix, home), false});
     }
-    if (!settings.shared_prefix.empty())
-        out.prefixes.push_back({launcher, Expanded(settings.shared_prefix, home), false});
+    out.prefixes.push_back({launcher, shared_prefix, false});
     out.folders.push_back({launcher, prefix_folder, true});
 }
 

@@ -25,7 +25,7 @@ std::optional<LutrisSystemOptions> LutrisSystem(const YamlPairs &root, PyYaml &y
         if (!IsMissing(prefix) && !prefix->IsScalar())
             return std::nullopt;
         // Given empty, or null, it still names no prefix Wine can use.
-        options.wineprefix = IsMissing(prefix) ? std::string() : prefix->Scalar();
+        options.wineprefix = IsMissing(prefix) ? std::string() : YamlScalar(*prefix);
     }
     return options;
 }

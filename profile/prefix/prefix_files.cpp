@@ -9,7 +9,7 @@ namespace profile::prefix {
 
 namespace {
 
-constexpr std::size_t kRecordLimit = std::size_t{1} << 20;
+constexpr std::size_t kRecordLimit = std::size_t{16} << 20;
 constexpr std::string_view kGameProgram = "jazz2.exe";
 
 char Lower(char c)

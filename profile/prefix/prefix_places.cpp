@@ -7,6 +7,7 @@
 #include "lutris.h"
 #include "minigalaxy.h"
 #include "steam.h"
+#include "wine_menus.h"
 
 #include <array>
 
@@ -20,6 +21,8 @@ constexpr std::array kPlaces{
     PrefixPlace{"Wine", "~/.wine"},
     // Flathub's Wine sets WINEPREFIX=/var/data/wine, its own data folder (org.winehq.Wine.yml).
     PrefixPlace{"Wine (Flatpak)", "~/.var/app/org.winehq.Wine/data/wine"},
+    PrefixPlace{"Wine (menu entries)", "$XDG_DATA_HOME/applications/wine", ReadWineMenuRecords,
+                "$XDG_CONFIG_HOME"},
     PrefixPlace{"winetricks", "$XDG_DATA_HOME/wineprefixes/*"},
     PrefixPlace{"Lutris", "$XDG_DATA_HOME/lutris", ReadLutrisRecords, "$XDG_CONFIG_HOME/lutris"},
     PrefixPlace{"Lutris (Flatpak)", "~/.var/app/net.lutris.Lutris/data/lutris", ReadLutrisRecords,

@@ -10,6 +10,54 @@ namespace {
 
 constexpr int kDepthLimit = 64;
 
+// The length of the UTF-8 sequence at the start of `text`, 0 when none starts there.
+std::size_t SequenceLength(std::string_view text)
+{
+    const auto byte = [&](std::size_t at) {
+        return static_cast<unsigned char>(text[at]);
+    };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t code = 0;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+        code = lead & 0x1fu;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        code = lead & 0x0fu;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() < length)
+        return 0;
+    for (std::size_t at = 1; at < length; ++at) {
+        if ((byte(at) & 0xc0u) != 0x80u)
+            return 0;
+        code = code << 6 | (byte(at) & 0x3fu);
+    }
+    // Overlong forms, UTF-16 surrogates and what lies past U+10FFFF are not UTF-8.
+    const char32_t least = length == 3 ? 0x800 : length == 4 ? 0x10000 : 0x80;
+    if (code < least || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff)
+        return 0;
+    return length;
+}
+
+bool IsUtf8(std::string_view text)
+{
+    while (!text.empty()) {
+        const std::size_t length = SequenceLength(text);
+        if (length == 0)
+            return false;
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
 bool IsMergeKey(const YAML::Node &key)
 {
     // Only a plain "<<" merges: a quoted one is the text "<<".
@@ -76,6 +124,9 @@ bool PyYaml::Flatten(const YAML::Node &map, YamlPairs &out, int depth)
 
 std::optional<YamlPairs> LoadYamlMap(std::string_view text, PyYaml &yaml)
 {
+    // PyYAML reads a file as UTF-8 (or UTF-16 with its mark), and refuses one that is not.
+    if (!IsUtf8(text))
+        return std::nullopt;
     try {
         const YAML::Node root = YAML::Load(std::string(text));
         return yaml.Map(root);
@@ -106,7 +157,28 @@ std::optional<YamlPairs> YamlSection(const YamlPairs &map, const char *key, PyYa
 
 std::string YamlScalar(const YAML::Node &node)
 {
-    return node.Scalar();
+    // yaml-cpp 0.7 turns the escapes "\_" and "\N" of a double-quoted scalar into the single
+    // bytes 0xA0 and 0x85, where PyYAML gives U+00A0 and U+0085 ("\L" and "\P" it gets right).
+    // PyYAML's emitter writes those escapes for those characters (Lutris names a prefix after
+    // the game's title). The document was UTF-8 (LoadYamlMap), so such a byte that is no part
+    // of a sequence came from one of the two escapes.
+    std::string_view text = node.Scalar();
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t length = SequenceLength(text);
+        if (length > 0) {
+            out += text.substr(0, length);
+            text.remove_prefix(length);
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(text.front());
+        if (byte == 0xa0 || byte == 0x85)
+            out += '\xc2';
+        out += text.front();
+        text.remove_prefix(1);
+    }
+    return out;
 }
 
 std::optional<std::string> YamlText(const YamlPairs &map, const char *key)

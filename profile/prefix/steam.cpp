@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -18,6 +20,174 @@ namespace {
 // Steam folder, in its order, each with those names.
 using CompatFolders = std::set<std::string, std::less<>>;
 using Libraries = std::vector<std::pair<fs::path, CompatFolders>>;
+
+// What a game added by hand's launch options set in its environment, as the shell that Steam
+// runs them with reads them: the assignments before "%command%" (Steam puts the game's command
+// there), at the start or after "env". Options without "%command%" are only arguments to the
+// game. `unsure` names a variable the options set in a way this cannot follow: another
+// expansion than $HOME, a quote left open, a command before it that is not "env".
+struct LaunchEnvironment {
+    std::map<std::string, std::string> set;
+    std::set<std::string> unsure;
+};
+
+bool IsVariableName(std::string_view name)
+{
+    return !name.empty() && !(name.front() >= '0' && name.front() <= '9') &&
+           std::ranges::all_of(name, [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_';
+           });
+}
+
+// One word of a POSIX shell's text, quotes removed, and whether all of it could be followed:
+// $HOME and ${HOME} outside single quotes become the home, a "~" that starts an assignment's
+// value (as the shell expands it there) too; any other expansion cannot be.
+struct ShellWord {
+    std::string text;
+    bool plain = true;
+};
+
+std::optional<std::vector<ShellWord>> ShellWords(std::string_view text, const fs::path &home)
+{
+    std::vector<ShellWord> words;
+    std::size_t at = 0;
+    const auto home_at = [&](std::size_t where) -> std::size_t {
+        for (const std::string_view form : {"$HOME", "${HOME}"}) {
+            if (text.substr(where).starts_with(form) &&
+                (form.back() == '}' || where + form.size() == text.size() ||
+                 !IsVariableName("_" + std::string(text.substr(where + form.size(), 1)))))
+                return form.size();
+        }
+        return 0;
+    };
+    for (;;) {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n'))
+            ++at;
+        if (at == text.size())
+            return words;
+        ShellWord word;
+        while (at < text.size() && text[at] != ' ' && text[at] != '\t' && text[at] != '\n') {
+            const char c = text[at];
+            if (c == '\'') {
+                const std::size_t end = text.find('\'', at + 1);
+                if (end == std::string_view::npos)
+                    return std::nullopt;
+                word.text += text.substr(at + 1, end - at - 1);
+                at = end + 1;
+            } else if (c == '"') {
+                for (++at;; ++at) {
+                    if (at == text.size())
+                        return std::nullopt;
+                    if (text[at] == '"')
+                        break;
+                    if (text[at] == '\\' && at + 1 < text.size() &&
+                        std::string_view("$`\"\\").find(text[at + 1]) != std::string_view::npos) {
+                        word.text += text[++at];
+                    } else if (const std::size_t length = text[at] == '$' ? home_at(at) : 0) {
+                        word.text += home.string();
+                        at += length - 1;
+                    } else {
+                        word.plain = word.plain && text[at] != '$' && text[at] != '`';
+                        word.text += text[at];
+                    }
+                }
+                ++at;
+            } else if (c == '\\' && at + 1 < text.size()) {
+                word.text += text[at + 1];
+                at += 2;
+            } else if (const std::size_t length = c == '$' ? home_at(at) : 0) {
+                word.text += home.string();
+                at += length;
+            } else {
+                // Expansions, and what makes two commands of one line, are past following.
+                word.plain = word.plain &&
+                             std::string_view("$`;&|<>()*?[").find(c) == std::string_view::npos;
+                if (c == '~' && word.text.ends_with('=') &&
+                    IsVariableName(std::string_view(word.text).substr(0, word.text.size() - 1)) &&
+                    (at + 1 == text.size() || text[at + 1] == '/' || text[at + 1] == ' ')) {
+                    word.text += home.string();
+                } else {
+                    word.text += c;
+                }
+                ++at;
+            }
+        }
+        words.push_back(std::move(word));
+    }
+}
+
+LaunchEnvironment ReadLaunchOptions(std::string_view options, const fs::path &home,
+                                    std::initializer_list<std::string_view> variables)
+{
+    LaunchEnvironment environment;
+    const auto mentioned = [&](std::string_view text) {
+        for (const std::string_view variable : variables) {
+            if (text.find(variable) != std::string_view::npos)
+                environment.unsure.emplace(variable);
+        }
+    };
+    const std::size_t command = options.find("%command%");
+    if (command == std::string_view::npos)
+        return environment;
+    const std::optional<std::vector<ShellWord>> words =
+        ShellWords(options.substr(0, command), home);
+    if (!words) {
+        mentioned(options.substr(0, command));
+        return environment;
+    }
+    bool assigning = true;
+    for (const ShellWord &word : *words) {
+        const std::size_t equals = word.text.find('=');
+        const std::string_view name = std::string_view(word.text).substr(0, equals);
+        if (assigning && equals != std::string::npos && IsVariableName(name)) {
+            if (!word.plain) {
+                mentioned(name);
+                continue;
+            }
+            environment.set[std::string(name)] = word.text.substr(equals + 1);
+            environment.unsure.erase(std::string(name));
+        } else if (word.plain && word.text == "env") {
+            assigning = true;
+        } else {
+            // A command that may set the variable itself (gamemoderun, sh -c ...).
+            assigning = false;
+            mentioned(word.text);
+        }
+    }
+    return environment;
+}
+
+bool IsWindowsProgram(std::string_view exe)
+{
+    while (!exe.empty() && (exe.back() == '"' || exe.back() == ' '))
+        exe.remove_suffix(1);
+    return std::ranges::any_of(
+        std::initializer_list<std::string_view>{".exe", ".bat", ".msi", ".lnk"},
+        [&](std::string_view end) {
+            return exe.size() > end.size() &&
+                   EqualsIgnoringCase(exe.substr(exe.size() - end.size()), end);
+        });
+}
+
+// Whether the program is Wine's own: wine, wine64, or a packaging's wine-stable and the like.
+bool IsWine(std::string_view exe)
+{
+    while (!exe.empty() && (exe.back() == '"' || exe.back() == ' '))
+        exe.remove_suffix(1);
+    const std::size_t slash = exe.find_last_of('/');
+    if (slash != std::string_view::npos)
+        exe.remove_prefix(slash + 1);
+    while (!exe.empty() && exe.front() == '"')
+        exe.remove_prefix(1);
+    if (exe.starts_with("wine64"))
+        exe.remove_prefix(6);
+    else if (exe.starts_with("wine"))
+        exe.remove_prefix(4);
+    else
+        return false;
+    return exe.empty() || exe.front() == '-';
+}
 
 class SteamReader {
 public:
@@ -119,20 +289,75 @@ private:
                 ReadFile(steam.Fd(), place_.folder, file, buffer_, out_, SteamShortcuts);
             if (!shortcuts)
                 return;
-            for (const SteamShortcut &shortcut : *shortcuts) {
-                if (!IsGameProgram(shortcut.exe) && !NamesGame(shortcut.name))
-                    continue;
-                const std::string app = std::to_string(shortcut.app_id);
-                out_.prefixes.push_back({place_.launcher,
-                                         library_of(app) / "steamapps/compatdata" / app / "pfx",
-                                         true, false});
-            }
+            for (const SteamShortcut &shortcut : *shortcuts)
+                GameAddedByHand(shortcut, library_of, steam);
         });
+    }
+
+    // The compatibility tools chosen in the Steam folder's config/config.vdf, read once.
+    const std::map<std::string, std::string> &CompatTools(const Folder &steam)
+    {
+        if (!compat_tools_) {
+            compat_tools_ = ReadFile(steam.Fd(), place_.folder, "config/config.vdf", buffer_, out_,
+                                     SteamCompatTools)
+                                .value_or(std::map<std::string, std::string>());
+        }
+        return *compat_tools_;
+    }
+
+    // Where a game added by hand runs. Proton runs it only when a tool is chosen for it (its
+    // id in CompatToolMapping: Steam Play's choice for all other titles, entry "0", is for
+    // Steam's own apps), in STEAM_COMPAT_DATA_PATH's "pfx", which Steam sets to its compatdata
+    // folder unless the launch options set it; Proton sets WINEPREFIX itself (its script's
+    // init_session). Without a tool a Windows program may still have run with one chosen
+    // before, in that compatdata; Wine run by hand takes WINEPREFIX, else ~/.wine; any other
+    // program (Heroic's or Lutris's "Add to Steam": flatpak run ..., lutris lutris:rungameid/3)
+    // starts another launcher, whose own records name the prefix.
+    template <typename LibraryOf>
+    void GameAddedByHand(const SteamShortcut &shortcut, LibraryOf &&library_of, const Folder &steam)
+    {
+        const std::optional<std::vector<ShellWord>> words =
+            ShellWords(shortcut.launch_options, place_.home);
+        const bool names_game = IsGameProgram(shortcut.exe) || NamesGame(shortcut.name) ||
+                                (words && std::ranges::any_of(*words, [](const ShellWord &word) {
+                                     return IsGameProgram(word.text);
+                                 }));
+        if (!names_game)
+            return;
+        const std::string app = std::to_string(shortcut.app_id);
+        const auto tool = CompatTools(steam).find(app);
+        const bool proton = tool != CompatTools(steam).end() && !tool->second.empty();
+        const LaunchEnvironment environment = ReadLaunchOptions(
+            shortcut.launch_options, place_.home, {"STEAM_COMPAT_DATA_PATH", "WINEPREFIX"});
+        const std::string variable = proton ? "STEAM_COMPAT_DATA_PATH" : "WINEPREFIX";
+        const auto unsure = [&] {
+            out_.unplaced.push_back(place_.launcher + " lists the game as \"" + shortcut.name +
+                                    "\" with launch options that set " + variable +
+                                    " in a way Furnelle cannot follow: " + shortcut.launch_options);
+        };
+        if (environment.unsure.contains(variable))
+            return unsure();
+        const auto set = environment.set.find(variable);
+        if (proton) {
+            const fs::path compat = set != environment.set.end()
+                                        ? fs::path(set->second)
+                                        : library_of(app) / "steamapps/compatdata" / app;
+            out_.prefixes.push_back({place_.launcher, compat / "pfx", true, false});
+        } else if (set != environment.set.end()) {
+            out_.prefixes.push_back({place_.launcher, set->second, true, false});
+        } else if (IsWine(shortcut.exe)) {
+            out_.prefixes.push_back({place_.launcher, place_.home / ".wine", true, false});
+        } else if (IsWindowsProgram(shortcut.exe)) {
+            out_.prefixes.push_back({place_.launcher,
+                                     library_of(app) / "steamapps/compatdata" / app / "pfx", true,
+                                     false});
+        }
     }
 
     const LauncherPlace &place_;
     LauncherRecords &out_;
     std::string buffer_;
+    std::optional<std::map<std::string, std::string>> compat_tools_;
 };
 
 } // namespace
