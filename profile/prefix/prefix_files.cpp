@@ -36,6 +36,24 @@ bool IsGameProgram(std::string_view path)
     return EqualsIgnoringCase(path, kGameProgram);
 }
 
+bool IsWineProgram(std::string_view path)
+{
+    while (!path.empty() && (path.back() == '"' || path.back() == ' '))
+        path.remove_suffix(1);
+    const std::size_t slash = path.find_last_of('/');
+    if (slash != std::string_view::npos)
+        path.remove_prefix(slash + 1);
+    while (!path.empty() && path.front() == '"')
+        path.remove_prefix(1);
+    if (path.starts_with("wine64"))
+        path.remove_prefix(6);
+    else if (path.starts_with("wine"))
+        path.remove_prefix(4);
+    else
+        return false;
+    return path.empty() || path.front() == '-';
+}
+
 bool NamesGame(std::string_view title)
 {
     std::string plain;

@@ -22,6 +22,11 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lower);
 // game's program, Jazz2.exe in any case.
 bool IsGameProgram(std::string_view path);
 
+// Whether a path (perhaps in double quotes) names Wine's own program: wine, wine64, or a
+// packaging's wine-stable and the like (Debian's winemenubuilder writes the name of the wine it
+// came with).
+bool IsWineProgram(std::string_view path);
+
 // Whether a launcher's title or slug names the game ("Jazz Jackrabbit 2",
 // "jazz-jackrabbit-2-1700000000"), whatever its case and separators.
 bool NamesGame(std::string_view title);

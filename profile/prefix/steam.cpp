@@ -170,25 +170,6 @@ bool IsWindowsProgram(std::string_view exe)
         });
 }
 
-// Whether the program is Wine's own: wine, wine64, or a packaging's wine-stable and the like.
-bool IsWine(std::string_view exe)
-{
-    while (!exe.empty() && (exe.back() == '"' || exe.back() == ' '))
-        exe.remove_suffix(1);
-    const std::size_t slash = exe.find_last_of('/');
-    if (slash != std::string_view::npos)
-        exe.remove_prefix(slash + 1);
-    while (!exe.empty() && exe.front() == '"')
-        exe.remove_prefix(1);
-    if (exe.starts_with("wine64"))
-        exe.remove_prefix(6);
-    else if (exe.starts_with("wine"))
-        exe.remove_prefix(4);
-    else
-        return false;
-    return exe.empty() || exe.front() == '-';
-}
-
 class SteamReader {
 public:
     SteamReader(const LauncherPlace &place, LauncherRecords &out)
@@ -345,7 +326,7 @@ private:
             out_.prefixes.push_back({place_.launcher, compat / "pfx", true, false});
         } else if (set != environment.set.end()) {
             out_.prefixes.push_back({place_.launcher, set->second, true, false});
-        } else if (IsWine(shortcut.exe)) {
+        } else if (IsWineProgram(shortcut.exe)) {
             out_.prefixes.push_back({place_.launcher, place_.home / ".wine", true, false});
         } else if (IsWindowsProgram(shortcut.exe)) {
             out_.prefixes.push_back({place_.launcher,

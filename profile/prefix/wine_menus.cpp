@@ -46,22 +46,6 @@ std::string Unescaped(std::string_view value)
     return out;
 }
 
-// Whether the program is Wine's: wine, wine64, or a packaging's wine-stable and the like (Debian
-// has winemenubuilder write the name of the wine it came with).
-bool IsWine(std::string_view program)
-{
-    const std::size_t slash = program.find_last_of('/');
-    if (slash != std::string_view::npos)
-        program.remove_prefix(slash + 1);
-    if (program.starts_with("wine64"))
-        program.remove_prefix(6);
-    else if (program.starts_with("wine"))
-        program.remove_prefix(4);
-    else
-        return false;
-    return program.empty() || program.front() == '-';
-}
-
 bool IsVariableAssignment(std::string_view word)
 {
     const std::size_t equals = word.find('=');
@@ -117,7 +101,7 @@ private:
                 environment[word->substr(0, equals)] = word->substr(equals + 1);
             }
         }
-        if (word == entry.command.end() || !IsWine(*word))
+        if (word == entry.command.end() || !IsWineProgram(*word))
             return;
         const auto prefix = environment.find("WINEPREFIX");
         // Its link (start.exe /Unix ....lnk) or the program, named after the game, or the
@@ -291,7 +275,8 @@ void ReadWineMenuRecords(const LauncherPlace &place, LauncherRecords &out)
             desktop = *named;
     }
     // A desktop folder that is the home itself holds far more than desktop files.
-    if (desktop.is_absolute() && desktop != place.home)
+    if (desktop.is_absolute() &&
+        (desktop / "").lexically_normal() != (place.home / "").lexically_normal())
         reader.Read(desktop, 0, false);
 }
 
