@@ -1,7 +1,11 @@
 #include "wine_menus.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
+#include <set>
+#include <utility>
 
 namespace profile::prefix {
 
@@ -76,6 +80,11 @@ public:
     void Read(const fs::path &folder, int depth, bool deep)
     {
         const Folder listing(AT_FDCWD, folder.string());
+        // Each folder once, so that links among them cost no more than the folders.
+        struct stat info {};
+        if (!listing || fstat(listing.Fd(), &info) != 0 ||
+            !read_.insert({info.st_dev, info.st_ino}).second)
+            return;
         for (const std::string &name : Entries(listing, "", false)) {
             if (name.ends_with(".desktop")) {
                 if (const auto entry =
@@ -124,6 +133,7 @@ private:
     const LauncherPlace &place_;
     LauncherRecords &out_;
     std::string buffer_;
+    std::set<std::pair<dev_t, ino_t>> read_;
 };
 
 } // namespace

@@ -51,9 +51,10 @@ struct Case {
     std::map<std::string, std::string> files = {}; // kHome in a text stands for the home
     std::map<std::string, MakeText> made = {};
     std::vector<std::string> fifos = {};
-    std::set<std::string> found = {};      // relative to the home
-    std::vector<std::string> pending = {}; // one sentence says each, and no other is said
-    std::set<std::string> unreadable = {}; // relative to the home
+    std::map<std::string, std::string> links = {}; // link -> target, both relative to the home
+    std::set<std::string> found = {};              // relative to the home
+    std::vector<std::string> pending = {};         // one sentence says each, and no other is said
+    std::set<std::string> unreadable = {};         // relative to the home
     std::map<std::string, std::string> environment = {}; // kHome in a value: the home
 };
 
@@ -321,6 +322,14 @@ const Case kCases[] = {
      .prefixes = {{".wine"}},
      .files = {{kGogMenuPath, WineMenuEntry8("Jazz Jackrabbit 2", "@HOME@/.wine-gog",
                                              "@HOME@/.wine-gog" + kGogLink, "@HOME@")}}},
+    {.name = "the menu's folders linked in a loop, the entry among them",
+     .prefixes = {{".wine-gog"}},
+     .files = {{".local/share/applications/wine/Programs/Jazz Jackrabbit 2.desktop",
+                WineMenuEntry8("Jazz Jackrabbit 2", "@HOME@/.wine-gog",
+                               "@HOME@/.wine-gog" + kGogLink, "@HOME@")}},
+     .links = {{".local/share/applications/wine/Programs/a", ".local/share/applications/wine"},
+               {".local/share/applications/wine/Programs/b", ".local/share/applications/wine"}},
+     .found = {".wine-gog"}},
     {.name = "a menu entry that is not a desktop entry is skipped",
      .files = {{kGogMenuPath, "Name=Jazz Jackrabbit 2\nExec=env WINEPREFIX=\"/x\" wine y\n"}},
      .unreadable = {kGogMenuPath}},
@@ -479,6 +488,10 @@ TEST_P(LauncherRecordsTest, FindsWhatTheRecordsSay)
         Write(path, WithHome(make(), home.path()));
         if (make == OverLimit)
             fs::resize_file(path, profile::prefix::RecordLimit() + 1);
+    }
+    for (const auto &[link, target] : c.links) {
+        fs::create_directories((home.path() / link).parent_path());
+        fs::create_directory_symlink(home.path() / target, home.path() / link);
     }
     for (const std::string &fifo : c.fifos) {
         fs::create_directories((home.path() / fifo).parent_path());
