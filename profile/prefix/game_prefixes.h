@@ -16,7 +16,8 @@ struct GameSearch {
     std::vector<GamePrefix> found; // newest user.reg first
     // Launchers' records of the game whose prefix is not made yet, as sentences.
     std::vector<std::string> pending;
-    // Launchers' files that exist but do not parse, each skipped.
+    // Launchers' files that exist but were skipped: they do not parse, cannot be read, or are
+    // larger than any launcher writes (RecordLimit()).
     std::vector<std::filesystem::path> unreadable;
 };
 
