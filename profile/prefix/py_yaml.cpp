@@ -124,7 +124,8 @@ bool PyYaml::Flatten(const YAML::Node &map, YamlPairs &out, int depth)
 
 std::optional<YamlPairs> LoadYamlMap(std::string_view text, PyYaml &yaml)
 {
-    // PyYAML reads a file as UTF-8 (or UTF-16 with its mark), and refuses one that is not.
+    // Lutris and Bottles open their files as UTF-8 text for PyYAML, and cannot read one that is
+    // not (Python's decoder refuses it before PyYAML sees it).
     if (!IsUtf8(text))
         return std::nullopt;
     try {
