@@ -85,47 +85,66 @@ void MakePrefix(const fs::path &home, const Prefix &prefix)
         Write(folder / "drive_c" / prefix.program, "MZ");
 }
 
-// ---- Wine: winemenubuilder.c's write_desktop_entry, called by write_menu_entry for a link in
-// the Start Menu ($XDG_DATA_HOME/applications/wine/<its folders>/<name>.desktop) and with the
-// desktop folder for a link on the desktop. Wine 8 (Debian 12's) writes the prefix raw in
-// quotes, then the program and the arguments through escape(), which puts two backslashes
-// before each of the shell's reserved characters and doubles a backslash twice; the value is
-// then read with the desktop entry's own escapes.
-std::string WineMenuEntry8(const std::string &name, const std::string &prefix,
-                           const std::string &unix_link, const std::string &workdir)
+// ---- Wine: winemenubuilder.c's write_desktop_entry. InvokeShellLinker calls it through
+// write_menu_entry for a link in the Start Menu ($XDG_DATA_HOME/applications/wine/<its
+// folders>/<name>.desktop), with the link's own Windows path as the program and no arguments;
+// for a link on the user's desktop (into the prefix's desktop folder, which Wine links to the
+// XDG one) with the link's target and arguments, and for one on the common desktop with the
+// link again. Name is the link's file name without ".lnk". Wine 8 (Debian 12's) writes the
+// prefix raw in quotes, then the program and the arguments through escape(), which puts two
+// backslashes before each of the shell's reserved characters and doubles a backslash twice;
+// the value is then read with the desktop entry's own escapes.
+std::string Escaped8(std::string_view arg)
 {
-    std::string link;
-    for (const char c : "/Unix " + unix_link) {
-        if (std::string_view(" \t\n\"'><~|&;$*?#()`").find(c) != std::string_view::npos)
-            link += "\\\\";
-        link += c;
+    std::string out;
+    for (const char c : arg) {
+        if (c == '\\')
+            out += "\\\\\\\\";
+        else if (std::string_view(" \t\n\"'><~|&;$*?#()`").find(c) != std::string_view::npos)
+            out += std::string("\\\\") + c;
+        else
+            out += c;
     }
-    return "[Desktop Entry]\nName=" + name + "\nExec=env WINEPREFIX=\"" + prefix +
-           "\" wine C:\\\\\\\\windows\\\\\\\\command\\\\\\\\start.exe " + link +
+    return out;
+}
+
+// `arguments` none for a Start Menu entry, which has none; a desktop link's may be empty, and
+// Wine 8 still writes the space before them.
+std::string WineEntry8(const std::string &name, const std::string &prefix,
+                       const std::string &program, std::optional<std::string> arguments,
+                       const std::string &workdir)
+{
+    return "[Desktop Entry]\nName=" + name + "\nExec=env WINEPREFIX=\"" + prefix + "\" wine " +
+           Escaped8(program) + (arguments ? " " + Escaped8(*arguments) : "") +
            "\nType=Application\nStartupNotify=true\nPath=" + workdir +
            "\nIcon=4F0A_Jazz2.0\nStartupWMClass=jazz2.exe\n";
 }
 
-// Newer Wine (since 9.x): env "WINEPREFIX=<WINECONFIGDIR's Unix name>", each argument in double
-// quotes, escape() putting two backslashes before `"`, "`" and "$" only.
-std::string WineMenuEntry(const std::string &name, const std::string &prefix,
-                          const std::string &unix_link)
+// Newer Wine (since 9.x): env "WINEPREFIX=<WINECONFIGDIR's Unix name>", the program and any
+// arguments each in double quotes, escape() putting two backslashes before `"`, "`" and "$"
+// and doubling a backslash twice.
+std::string WineEntry(const std::string &name, const std::string &prefix,
+                      const std::string &program)
 {
-    std::string link;
-    for (const char c : "/Unix " + unix_link) {
-        if (c == '"' || c == '`' || c == '$')
-            link += "\\\\";
-        link += c;
+    std::string escaped;
+    for (const char c : program) {
+        if (c == '\\')
+            escaped += "\\\\\\\\";
+        else if (c == '"' || c == '`' || c == '$')
+            escaped += std::string("\\\\") + c;
+        else
+            escaped += c;
     }
-    return "[Desktop Entry]\nName=" + name + "\nExec=env \"WINEPREFIX=" + prefix +
-           "\" wine \"C:\\\\\\\\windows\\\\\\\\command\\\\\\\\start.exe\" \"" + link +
-           "\"\nType=Application\nStartupNotify=true\nIcon=4F0A_Jazz2.0\n";
+    return "[Desktop Entry]\nName=" + name + "\nExec=env \"WINEPREFIX=" + prefix + "\" wine \"" +
+           escaped + "\"\nType=Application\nStartupNotify=true\nIcon=4F0A_Jazz2.0\n";
 }
 
 const std::string kGogMenuPath = ".local/share/applications/wine/Programs/GOG.com/Jazz "
                                  "Jackrabbit 2/Jazz Jackrabbit 2.desktop";
-const std::string kGogLink = "/dosdevices/c:/ProgramData/Microsoft/Windows/Start "
-                             "Menu/Programs/GOG.com/Jazz Jackrabbit 2/Jazz Jackrabbit 2.lnk";
+// The link GOG's installer makes for all users, as the Windows path winemenubuilder names it by.
+const std::string kGogLink = "C:\\ProgramData\\Microsoft\\Windows\\Start "
+                             "Menu\\Programs\\GOG.com\\Jazz Jackrabbit 2\\Jazz Jackrabbit "
+                             "2.lnk";
 
 // xdg-user-dirs-update's user-dirs.dirs, as it writes it for a German desktop.
 const std::string kUserDirs = "# This file is written by xdg-user-dirs-update\n"
@@ -293,40 +312,45 @@ const Case kCases[] = {
     {.name = "a GOG installer run in WINEPREFIX=~/.wine-gog: its menu entry names the prefix",
      .prefixes = {{".wine"}, {".wine-gog", "GOG Games/Jazz Jackrabbit 2/JAZZ2.EXE"}},
      .files = {{kGogMenuPath,
-                WineMenuEntry8("Jazz Jackrabbit 2", "@HOME@/.wine-gog",
-                               "@HOME@/.wine-gog" + kGogLink,
-                               "@HOME@/.wine-gog/dosdevices/c:/GOG Games/Jazz Jackrabbit 2")}},
+                WineEntry8("Jazz Jackrabbit 2", "@HOME@/.wine-gog", kGogLink, std::nullopt,
+                           "@HOME@/.wine-gog/dosdevices/c:/GOG Games/Jazz Jackrabbit 2")}},
      .found = {".wine-gog"}},
     {.name = "a menu entry of newer Wine, the prefix's name with spaces and a dollar",
      .prefixes = {{"Wine prefixes/GOG $1"}},
-     .files = {{kGogMenuPath, WineMenuEntry("Jazz Jackrabbit 2", "@HOME@/Wine prefixes/GOG $1",
-                                            "@HOME@/Wine prefixes/GOG $1" + kGogLink)}},
+     .files = {{kGogMenuPath,
+                WineEntry("Jazz Jackrabbit 2", "@HOME@/Wine prefixes/GOG $1", kGogLink)}},
      .found = {"Wine prefixes/GOG $1"}},
-    {.name = "a desktop file in the desktop folder user-dirs.dirs names",
+    {.name = "a desktop file in the desktop folder user-dirs.dirs names, of a link to the program",
      .prefixes = {{".wine-jj2"}},
      .files = {{".config/user-dirs.dirs", kUserDirs},
-               {"Schreibtisch/Jazz Jackrabbit 2.desktop",
-                WineMenuEntry8("Jazz Jackrabbit 2", "@HOME@/.wine-jj2",
-                               "@HOME@/.wine-jj2/dosdevices/c:/users/Public/Desktop/Jazz "
-                               "Jackrabbit 2.lnk",
-                               "@HOME@/.wine-jj2/dosdevices/c:/Games/Jazz2")}},
+               {"Schreibtisch/JJ2 (Plus).desktop",
+                WineEntry8("JJ2 (Plus)", "@HOME@/.wine-jj2", "C:\\Games\\Jazz2\\Jazz2.exe",
+                           "-windowed", "@HOME@/.wine-jj2/dosdevices/c:/Games/Jazz2")}},
+     .found = {".wine-jj2"}},
+    {.name = "a desktop file of a link on the common desktop, Wine 8's link again",
+     .prefixes = {{".wine-jj2"}},
+     .files = {{"Desktop/Jazz Jackrabbit 2.desktop",
+                WineEntry8("Jazz Jackrabbit 2", "@HOME@/.wine-jj2",
+                           "C:\\users\\Public\\Desktop\\Jazz Jackrabbit 2.lnk", std::nullopt,
+                           "@HOME@/.wine-jj2/dosdevices/c:/Games/Jazz2")}},
      .found = {".wine-jj2"}},
     {.name = "a menu entry of another program: its prefix is looked into, not taken",
      .prefixes = {{".wine-apps"}},
      .files = {{".local/share/applications/wine/Programs/Notepad++/Notepad++.desktop",
-                WineMenuEntry8("Notepad++", "@HOME@/.wine-apps",
-                               "@HOME@/.wine-apps/dosdevices/c:/ProgramData/Microsoft/Windows/"
-                               "Start Menu/Programs/Notepad++/Notepad++.lnk",
-                               "@HOME@/.wine-apps/dosdevices/c:/Program Files/Notepad++")}}},
+                WineEntry8("Notepad++", "@HOME@/.wine-apps",
+                           "C:\\ProgramData\\Microsoft\\Windows\\Start "
+                           "Menu\\Programs\\Notepad++\\Notepad++.lnk",
+                           std::nullopt,
+                           "@HOME@/.wine-apps/dosdevices/c:/Program Files/Notepad++")}}},
     {.name = "a menu entry left from a prefix removed since tells nothing",
      .prefixes = {{".wine"}},
-     .files = {{kGogMenuPath, WineMenuEntry8("Jazz Jackrabbit 2", "@HOME@/.wine-gog",
-                                             "@HOME@/.wine-gog" + kGogLink, "@HOME@")}}},
+     .files = {{kGogMenuPath, WineEntry8("Jazz Jackrabbit 2", "@HOME@/.wine-gog", kGogLink,
+                                         std::nullopt, "@HOME@")}}},
     {.name = "the menu's folders linked in a loop, the entry among them",
      .prefixes = {{".wine-gog"}},
      .files = {{".local/share/applications/wine/Programs/Jazz Jackrabbit 2.desktop",
-                WineMenuEntry8("Jazz Jackrabbit 2", "@HOME@/.wine-gog",
-                               "@HOME@/.wine-gog" + kGogLink, "@HOME@")}},
+                WineEntry8("Jazz Jackrabbit 2", "@HOME@/.wine-gog", kGogLink, std::nullopt,
+                           "@HOME@")}},
      .links = {{".local/share/applications/wine/Programs/a", ".local/share/applications/wine"},
                {".local/share/applications/wine/Programs/b", ".local/share/applications/wine"}},
      .found = {".wine-gog"}},
@@ -452,8 +476,8 @@ const Case kCases[] = {
     {.name = "$XDG_DATA_HOME moves the menu entries with the launchers' data",
      .prefixes = {{".wine-gog"}},
      .files = {{"Data/applications/wine/Programs/Jazz Jackrabbit 2.desktop",
-                WineMenuEntry8("Jazz Jackrabbit 2", "@HOME@/.wine-gog",
-                               "@HOME@/.wine-gog" + kGogLink, "@HOME@")}},
+                WineEntry8("Jazz Jackrabbit 2", "@HOME@/.wine-gog", kGogLink, std::nullopt,
+                           "@HOME@")}},
      .found = {".wine-gog"},
      .environment = {{"XDG_DATA_HOME", "@HOME@/Data"}}},
 };
