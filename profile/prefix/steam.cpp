@@ -155,9 +155,9 @@ private:
     // Steam's own apps), in STEAM_COMPAT_DATA_PATH's "pfx", which Steam sets to its compatdata
     // folder unless the launch options set it; Proton sets WINEPREFIX itself (its script's
     // init_session). Without a tool a Windows program may still have run with one chosen
-    // before, in that compatdata; Wine run by hand takes WINEPREFIX, else ~/.wine; any other
-    // program (Heroic's or Lutris's "Add to Steam": flatpak run ..., lutris lutris:rungameid/3)
-    // starts another launcher, whose own records name the prefix.
+    // before, in that compatdata, if its prefix is there; Wine run by hand takes WINEPREFIX, else
+    // ~/.wine; any other program (Heroic's or Lutris's "Add to Steam": flatpak run ..., lutris
+    // lutris:rungameid/3) starts another launcher, whose own records name the prefix.
     template <typename LibraryOf>
     void GameAddedByHand(const SteamShortcut &shortcut, LibraryOf &&library_of, const Folder &steam)
     {
@@ -193,9 +193,17 @@ private:
         } else if (IsWineProgram(shortcut.exe)) {
             out_.prefixes.push_back({place_.launcher, place_.home / ".wine", true, false});
         } else if (IsWindowsProgram(shortcut.exe)) {
-            out_.prefixes.push_back({place_.launcher,
-                                     library_of(app) / "steamapps/compatdata" / app / "pfx", true,
-                                     false});
+            // Without a tool Steam runs the program itself, and makes no prefix for it until the
+            // player chooses one: starting the game alone will not.
+            const fs::path prefix = library_of(app) / "steamapps/compatdata" / app / "pfx";
+            if (Exists(prefix / "user.reg"))
+                out_.prefixes.push_back({place_.launcher, prefix, true, false});
+            else
+                out_.unplaced.push_back(
+                    place_.launcher + " lists the game with the prefix " + prefix.string() +
+                    ", which has no user.reg yet, and no compatibility tool is chosen for it, so "
+                    "Steam starts it without Proton and will not make that prefix: choose Proton "
+                    "in the game's Properties, Compatibility, then start the game once");
         }
     }
 

@@ -406,6 +406,16 @@ const Case kCases[] = {
      .files = {{kShortcuts, SteamShortcuts({{3234567890, "Jazz Jackrabbit 2", "\"/usr/bin/lutris\"",
                                              "lutris:rungameid/3"}})}}},
 
+    {.name = "Steam: a Windows program with no tool chosen runs without Proton, in no prefix",
+     .prefixes = {{".wine"}},
+     .files = {{kShortcuts, SteamShortcuts({{3000000001, "Jazz Jackrabbit 2",
+                                             "\"@HOME@/Games/JJ2/Jazz2.exe\""}})}},
+     .pending = {"no compatibility tool is chosen for it, so Steam starts it without Proton"}},
+    {.name = "Steam: a tool chosen once, then taken back, left its prefix in compatdata",
+     .prefixes = {{".wine"}, {kCompat + "3000000001/pfx"}},
+     .files = {{kShortcuts, SteamShortcuts({{3000000001, "Jazz Jackrabbit 2",
+                                             "\"@HOME@/Games/JJ2/Jazz2.exe\""}})}},
+     .found = {kCompat + "3000000001/pfx"}},
     // Heroic's games without a prefix of their own.
     {.name = "Heroic: a game without winePrefix runs in config.json's shared prefix",
      .prefixes = {{"Wine/Heroic shared"}, {"Games/Heroic/Prefixes/default"}},
