@@ -2,6 +2,7 @@
 
 #include "json_values.h"
 
+#include <algorithm>
 #include <map>
 
 namespace profile::prefix {
@@ -38,18 +39,17 @@ std::optional<HeroicSettings> ParseHeroicSettings(std::string_view json)
         return HeroicSettings{};
     if (!defaults->is_object())
         return std::nullopt;
-    std::optional<std::string> folder = JsonText(*defaults, "defaultWinePrefixDir");
-    const std::optional<std::string> old_default = JsonText(*defaults, "defaultWinePrefix");
+    const std::optional<std::string> folder = JsonText(*defaults, "defaultWinePrefix");
+    const std::optional<std::string> newer_folder = JsonText(*defaults, "defaultWinePrefixDir");
     std::optional<std::string> shared = JsonText(*defaults, "winePrefix");
-    if (!folder || !old_default || !shared)
+    if (!folder || !newer_folder || !shared)
         return std::nullopt;
-    // Before defaultWinePrefixDir, Heroic made each game's prefix beside the default one.
-    if (folder->empty() && !old_default->empty()) {
-        const std::size_t slash = old_default->find_last_of('/');
-        if (slash != std::string::npos && slash > 0)
-            folder = old_default->substr(0, slash);
-    }
-    return HeroicSettings{std::move(*folder), std::move(*shared)};
+    HeroicSettings settings{{}, std::move(*shared)};
+    if (!folder->empty())
+        settings.prefix_folders.push_back(*folder);
+    if (!newer_folder->empty() && *newer_folder != *folder)
+        settings.prefix_folders.push_back(*newer_folder);
+    return settings;
 }
 
 std::optional<std::string> ParseHeroicGamePrefix(std::string_view json, std::string_view app)
@@ -152,14 +152,16 @@ void ReadHeroicRecords(const LauncherPlace &place, LauncherRecords &out)
     const std::string &launcher = place.launcher;
     const fs::path &home = place.home;
     std::string buffer;
-    HeroicSettings settings;
-    if (const fs::path file = config / "config.json"; Exists(file)) {
-        if (std::optional<HeroicSettings> read = ReadFile(file, buffer, out, ParseHeroicSettings))
-            settings = std::move(*read);
+    std::optional<HeroicSettings> settings;
+    if (const fs::path file = config / "config.json"; Exists(file))
+        settings = ReadFile(file, buffer, out, ParseHeroicSettings);
+    std::vector<fs::path> prefix_folders;
+    if (settings) {
+        for (const std::string &folder : settings->prefix_folders)
+            prefix_folders.push_back(Expanded(folder, home));
     }
-    const fs::path prefix_folder = settings.prefix_folder.empty()
-                                       ? home / "Games/Heroic/Prefixes"
-                                       : Expanded(settings.prefix_folder, home);
+    if (prefix_folders.empty())
+        prefix_folders.push_back(home / "Games/Heroic/Prefixes");
 
     std::map<std::string, std::string> game_prefixes;
     const fs::path games_config = config / "GamesConfig";
@@ -201,27 +203,37 @@ void ReadHeroicRecords(const LauncherPlace &place, LauncherRecords &out)
     read_installs("nile_config/nile/installed.json", ParseNileInstalled);
     read_installs("zoom_store/installed.json", ParseHeroicZoomInstalled);
     // A game without a winePrefix of its own runs in the one its getSettings (game_config.ts)
-    // falls back to: the shared winePrefix of config.json, else Heroic's defaultWinePrefix,
+    // gives it: config.json's shared winePrefix, else Heroic's defaultWinePrefix,
     // ~/Games/Heroic/Prefixes/default (constants/paths.ts). That holds before the game has
-    // first run too, when Heroic makes that prefix.
-    const fs::path shared_prefix = settings.shared_prefix.empty()
-                                       ? home / "Games/Heroic/Prefixes/default"
-                                       : Expanded(settings.shared_prefix, home);
+    // first run too, when Heroic makes that prefix. Without config.json, Heroic writes its
+    // factory settings when it starts, whose winePrefix is ~/Games/Heroic/Prefixes/shared in
+    // today's config.ts and ~/Games/Heroic/Prefixes/default before: either may be the one.
+    const fs::path factory = home / "Games/Heroic/Prefixes";
+    std::vector<fs::path> shared_prefixes;
+    if (!settings)
+        shared_prefixes = {factory / "shared", factory / "default"};
+    else if (settings->shared_prefix.empty())
+        shared_prefixes = {factory / "default"};
+    else
+        shared_prefixes = {Expanded(settings->shared_prefix, home)};
     for (const HeroicInstall &install : installs) {
         const auto prefix = game_prefixes.find(install.app);
         if (prefix != game_prefixes.end() && !prefix->second.empty()) {
             out.prefixes.push_back({launcher, Expanded(prefix->second, home), true});
             prefix->second.clear();
         } else {
-            out.prefixes.push_back({launcher, shared_prefix, true});
+            for (const fs::path &shared : shared_prefixes)
+                out.prefixes.push_back({launcher, shared, true});
         }
     }
     for (const auto &[app, prefix] : game_prefixes) {
         if (!prefix.empty())
             out.prefixes.push_back({launcher, Expanded(prefix, home), false});
     }
-    out.prefixes.push_back({launcher, shared_prefix, false});
-    out.folders.push_back({launcher, prefix_folder, true});
+    for (const fs::path &shared : shared_prefixes)
+        out.prefixes.push_back({launcher, shared, false});
+    for (const fs::path &folder : prefix_folders)
+        out.folders.push_back({launcher, folder, true});
 }
 
 } // namespace profile::prefix

@@ -12,10 +12,11 @@
 // Legendary, Amazon's through Nile, ZOOM's, and games added by hand), all JSON.
 namespace profile::prefix {
 
-// Heroic's config.json: where it makes each game's prefix ("defaultWinePrefixDir", or the
-// folder of the older "defaultWinePrefix"), and the prefix games share ("winePrefix").
+// Heroic's config.json: the folders it makes each game's prefix in ("defaultWinePrefix", where
+// its install dialog puts it, and "defaultWinePrefixDir", which newer Heroic writes beside it),
+// and the prefix games share ("winePrefix").
 struct HeroicSettings {
-    std::string prefix_folder;
+    std::vector<std::string> prefix_folders;
     std::string shared_prefix;
 };
 std::optional<HeroicSettings> ParseHeroicSettings(std::string_view json);

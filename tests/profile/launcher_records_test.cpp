@@ -255,6 +255,22 @@ const std::string kHeroicSharedPrefix =
     "shared\",\n    \"wineVersion\": {}\n  },\n  \"version\": "
     "\"v0\"\n}";
 
+// Heroic of today, the prefixes folder chosen in its settings.
+const std::string kHeroicChosenFolder =
+    "{\n  \"defaultSettings\": {\n    \"defaultInstallPath\": \"@HOME@/Games/Heroic\",\n"
+    "    \"defaultWinePrefix\": \"@HOME@/Wine/Heroic\",\n    \"defaultWinePrefixDir\": "
+    "\"@HOME@/Games/Heroic/Prefixes\",\n    \"winePrefix\": "
+    "\"@HOME@/Games/Heroic/Prefixes/shared\",\n    \"wineVersion\": {}\n  },\n"
+    "  \"version\": \"v0\"\n}";
+
+// Heroic before defaultWinePrefixDir: its factory defaultWinePrefix and winePrefix were both
+// Prefixes/default.
+const std::string kHeroicOlder =
+    "{\n  \"defaultSettings\": {\n    \"defaultInstallPath\": \"@HOME@/Games/Heroic\",\n"
+    "    \"defaultWinePrefix\": \"@HOME@/Games/Heroic/Prefixes/default\",\n"
+    "    \"winePrefix\": \"@HOME@/Games/Heroic/Prefixes/default\",\n    \"wineVersion\": {}\n"
+    "  },\n  \"version\": \"v0\"\n}";
+
 // Legendary's installed.json (Heroic's legendaryConfig/legendary) as its lfs/lgndry.py writes
 // it (json.dump, indent 2, keys sorted), for a library of 1,500 games: 1.1 MB.
 std::string ManyLegendaryGames()
@@ -424,13 +440,29 @@ const Case kCases[] = {
                 HeroicGogInstalled("@HOME@/Games/Heroic/Jazz Jackrabbit 2")},
                {"Games/Heroic/Jazz Jackrabbit 2/Jazz2.exe", "MZ"}},
      .found = {"Wine/Heroic shared"}},
-    {.name = "Heroic: a game never started, without config.json, in Heroic's default prefix",
+    // Heroic writes config.json with its factory settings when it first starts: the shared
+    // winePrefix is Prefixes/shared in config.ts's getFactoryDefaults of today, Prefixes/default
+    // before, and which Heroic will write it cannot be known.
+    {.name = "Heroic: a game never started, without config.json, in either factory prefix",
      .prefixes = {{".wine"}},
      .files = {{".config/heroic/gog_store/installed.json",
                 HeroicGogInstalled("@HOME@/Games/Heroic/Jazz Jackrabbit 2")},
                {"Games/Heroic/Jazz Jackrabbit 2/Jazz2.exe", "MZ"}},
-     .pending = {"Heroic lists the game with the prefix @HOME@/Games/Heroic/Prefixes/default, "
+     .pending = {"Heroic lists the game with the prefix @HOME@/Games/Heroic/Prefixes/shared, "
+                 "which has no user.reg yet",
+                 "Heroic lists the game with the prefix @HOME@/Games/Heroic/Prefixes/default, "
                  "which has no user.reg yet"}},
+    // The install dialog (InstallModal's WineSettings) makes each game's prefix in
+    // `${defaultWinePrefix}/${folder_name}`; defaultWinePrefixDir stays as the factory wrote it.
+    {.name = "Heroic: a prefix left in the prefixes folder the player chose, defaultWinePrefix",
+     .prefixes = {{"Wine/Heroic/Jazz Jackrabbit 2", "GOG Games/Jazz Jackrabbit 2/Jazz2.exe"}},
+     .files = {{".config/heroic/config.json", kHeroicChosenFolder}},
+     .found = {"Wine/Heroic/Jazz Jackrabbit 2"}},
+    {.name = "Heroic before defaultWinePrefixDir: the game's prefix in default/<folder name>",
+     .prefixes = {{"Games/Heroic/Prefixes/default/Jazz Jackrabbit 2",
+                   "GOG Games/Jazz Jackrabbit 2/Jazz2.exe"}},
+     .files = {{".config/heroic/config.json", kHeroicOlder}},
+     .found = {"Games/Heroic/Prefixes/default/Jazz Jackrabbit 2"}},
 
     // Lutris's escapes of PyYAML's emitter.
     {.name = "Lutris: a no-break space, \\_",
