@@ -1,5 +1,7 @@
 #include "py_yaml.h"
 
+#include "utf16.h"
+
 #include <algorithm>
 #include <iterator>
 #include <map>
@@ -10,50 +12,13 @@ namespace {
 
 constexpr int kDepthLimit = 64;
 
-// The length of the UTF-8 sequence at the start of `text`, 0 when none starts there.
-std::size_t SequenceLength(std::string_view text)
-{
-    const auto byte = [&](std::size_t at) {
-        return static_cast<unsigned char>(text[at]);
-    };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    char32_t code = 0;
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-        code = lead & 0x1fu;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        code = lead & 0x0fu;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        code = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (text.size() < length)
-        return 0;
-    for (std::size_t at = 1; at < length; ++at) {
-        if ((byte(at) & 0xc0u) != 0x80u)
-            return 0;
-        code = code << 6 | (byte(at) & 0x3fu);
-    }
-    // Overlong forms, UTF-16 surrogates and what lies past U+10FFFF are not UTF-8.
-    const char32_t least = length == 3 ? 0x800 : length == 4 ? 0x10000 : 0x80;
-    if (code < least || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff)
-        return 0;
-    return length;
-}
-
 bool IsUtf8(std::string_view text)
 {
     while (!text.empty()) {
-        const std::size_t length = SequenceLength(text);
-        if (length == 0)
+        const std::optional<Utf8Char> c = FirstUtf8Char(text);
+        if (!c)
             return false;
-        text.remove_prefix(length);
+        text.remove_prefix(c->length);
     }
     return true;
 }
@@ -167,10 +132,9 @@ std::string YamlScalar(const YAML::Node &node)
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {
-        const std::size_t length = SequenceLength(text);
-        if (length > 0) {
-            out += text.substr(0, length);
-            text.remove_prefix(length);
+        if (const std::optional<Utf8Char> c = FirstUtf8Char(text)) {
+            out += text.substr(0, c->length);
+            text.remove_prefix(c->length);
             continue;
         }
         const auto byte = static_cast<unsigned char>(text.front());
