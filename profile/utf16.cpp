@@ -16,45 +16,54 @@ void AppendUtf16(std::u16string &out, char32_t cp)
     }
 }
 
+std::optional<Utf8Char> FirstUtf8Char(std::string_view utf8)
+{
+    if (utf8.empty())
+        return std::nullopt;
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint8_t>(utf8[i]);
+    };
+    const std::uint8_t lead = byte(0);
+    std::size_t length = 0;
+    char32_t cp = 0;
+    if (lead < 0x80)
+        return Utf8Char{lead, 1};
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07u;
+    } else {
+        return std::nullopt;
+    }
+    if (length > utf8.size())
+        return std::nullopt;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0u) != 0x80u)
+            return std::nullopt;
+        cp = (cp << 6) | (byte(k) & 0x3Fu);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not characters.
+    const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+    if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+        return std::nullopt;
+    return Utf8Char{cp, length};
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8)
 {
     std::u16string out;
     out.reserve(utf8.size());
-    const auto byte = [&](std::size_t i) {
-        return static_cast<std::uint8_t>(utf8[i]);
-    };
-    for (std::size_t i = 0; i < utf8.size();) {
-        const std::uint8_t lead = byte(i);
-        std::size_t length = 0;
-        char32_t cp = 0;
-        if (lead < 0x80) {
-            length = 1;
-            cp = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            cp = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            cp = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            cp = lead & 0x07u;
-        } else {
+    while (!utf8.empty()) {
+        const std::optional<Utf8Char> c = FirstUtf8Char(utf8);
+        if (!c)
             throw std::invalid_argument("the text is not valid UTF-8");
-        }
-        if (i + length > utf8.size())
-            throw std::invalid_argument("the text is not valid UTF-8");
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((byte(i + k) & 0xC0u) != 0x80u)
-                throw std::invalid_argument("the text is not valid UTF-8");
-            cp = (cp << 6) | (byte(i + k) & 0x3Fu);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not characters.
-        const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-        if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-            throw std::invalid_argument("the text is not valid UTF-8");
-        AppendUtf16(out, cp);
-        i += length;
+        AppendUtf16(out, c->code);
+        utf8.remove_prefix(c->length);
     }
     return out;
 }

@@ -3,7 +3,6 @@
 #include "launcher_records.h"
 #include "prefix_files.h"
 #include "prefix_places.h"
-#include "steam_vdf.h"
 
 #include <sys/stat.h>
 
@@ -111,38 +110,15 @@ public:
     void Place(const PrefixPlace &place)
     {
         const std::string launcher(place.launcher);
-        switch (place.kind) {
-        case PlaceKind::Prefix:
+        if (!place.read) {
             Expand(place.pattern, [&](int at, const fs::path &root, const std::string &match) {
-                Consider(at, root, match, launcher, false, place.proton_inside);
+                Consider(at, root, match, launcher, false, false);
             });
             return;
-        case PlaceKind::SteamRoot:
-            Expand(place.pattern, [&](int at, const fs::path &root, const std::string &match) {
-                SteamRoot(at, root, match, launcher, true);
-            });
-            return;
-        case PlaceKind::Lutris:
-            ReadLutrisRecords(Resolved(place.pattern), Resolved(place.also), launcher, home_,
-                              records_);
-            break;
-        case PlaceKind::Heroic:
-            ReadHeroicRecords(Resolved(place.pattern), launcher, home_, records_);
-            break;
-        case PlaceKind::Bottles:
-            ReadBottlesRecords(Resolved(place.pattern), launcher, records_);
-            break;
-        case PlaceKind::Minigalaxy:
-            ReadMinigalaxyRecords(Resolved(place.pattern), launcher, home_, records_);
-            break;
-        case PlaceKind::Faugus:
-            ReadFaugusRecords(Resolved(place.pattern), Resolved(place.also), launcher, home_,
-                              records_);
-            break;
-        case PlaceKind::CrossOver:
-            ReadCrossOverRecords(Resolved(place.pattern), launcher, home_, records_);
-            break;
         }
+        place.read({launcher, home_, Resolved(place.pattern),
+                    place.also.empty() ? fs::path() : Resolved(place.also)},
+                   records_);
         TakeRecords();
     }
 
@@ -160,7 +136,7 @@ private:
         for (const PrefixRecord &record : records_.prefixes) {
             if (record.prefix.is_absolute())
                 Consider(AT_FDCWD, {}, record.prefix.string(), record.launcher, record.names_game,
-                         true);
+                         record.proton_inside);
             else if (record.names_game)
                 pending_.push_back(record.launcher + " lists the game with the prefix " +
                                    record.prefix.string() + ", which is not an absolute path");
@@ -254,106 +230,6 @@ private:
         });
     }
 
-    // The names in a Steam library's steamapps/compatdata, listed once; and the libraries of a
-    // Steam folder, in its order, each with those names.
-    using CompatFolders = std::set<std::string, std::less<>>;
-    using Libraries = std::vector<std::pair<fs::path, const CompatFolders *>>;
-
-    // Each Steam folder once: ~/.steam/steam links to the Steam folder, and every
-    // libraryfolders.vdf names the Steam folder it is in among its libraries. Returns the names
-    // in its compatdata, none when it cannot be opened.
-    const CompatFolders *SteamRoot(int at, const fs::path &root, const std::string &relative,
-                                   const std::string &launcher, bool main)
-    {
-        const Folder folder(at, relative);
-        struct stat info {};
-        if (!folder || fstat(folder.Fd(), &info) != 0)
-            return nullptr;
-        const auto inserted = libraries_.try_emplace({info.st_dev, info.st_ino});
-        CompatFolders &names = inserted.first->second;
-        if (!inserted.second)
-            return &names;
-        const fs::path path = root.empty() ? fs::path(relative) : root / relative;
-        // An app Steam installed has its appmanifest beside its compatdata folder, whose prefix
-        // Steam made for that app alone; Steam's own compatdata/0 is where it pre-caches
-        // shaders. The game is not one of Steam's apps: it comes to Steam as a game added by
-        // hand, read from shortcuts.vdf below.
-        std::set<std::string, std::less<>> apps{"0"};
-        Folder(folder.Fd(), "steamapps").ForEach([&](const std::string &name, unsigned char) {
-            if (name.starts_with("appmanifest_") && name.ends_with(".acf"))
-                apps.insert(name.substr(12, name.size() - 16));
-        });
-        const std::string compatdata = "steamapps/compatdata";
-        const Folder compat(folder.Fd(), compatdata);
-        compat.ForEach([&](const std::string &name, unsigned char type) {
-            if (!MayBeDirectory(type))
-                return;
-            names.insert(name);
-            if (!apps.contains(name))
-                Consider(compat.Fd(), path / compatdata, Joined(name, "pfx"), launcher, false,
-                         false);
-        });
-        if (!main)
-            return &names;
-        Libraries libraries{{path, &names}};
-        const std::string vdf = "steamapps/libraryfolders.vdf";
-        if (const std::optional<std::string_view> text = ReadRecord(folder.Fd(), vdf, buffer_)) {
-            if (const auto named = SteamLibraryFolders(*text)) {
-                for (const std::string &named_library : *named) {
-                    if (!named_library.starts_with('/'))
-                        continue;
-                    if (const CompatFolders *compat_folders =
-                            SteamRoot(AT_FDCWD, {}, named_library, launcher, false))
-                        libraries.emplace_back(named_library, compat_folders);
-                }
-            } else {
-                records_.unreadable.push_back(path / vdf);
-            }
-        }
-        SteamGamesAddedByHand(folder, path, launcher, libraries);
-        return &names;
-    }
-
-    // Games added to Steam by hand, each with its prefix in the compatdata folder of one of
-    // the libraries (the first that has it; the Steam folder's when none does yet). Each
-    // library's compatdata was listed once, so that the cost grows with the records' size, not
-    // with libraries times games.
-    void SteamGamesAddedByHand(const Folder &steam, const fs::path &path,
-                               const std::string &launcher, const Libraries &libraries)
-    {
-        std::map<std::string_view, const fs::path *> first_library;
-        const auto library_of = [&](const std::string &app) -> const fs::path & {
-            if (first_library.empty()) {
-                for (const auto &[library, compat] : libraries) {
-                    for (const std::string &name : *compat)
-                        first_library.try_emplace(name, &library);
-                }
-            }
-            const auto it = first_library.find(app);
-            return it == first_library.end() ? path : *it->second;
-        };
-        Folder(steam.Fd(), "userdata").ForEach([&](const std::string &user, unsigned char type) {
-            if (!MayBeDirectory(type))
-                return;
-            const std::string file = "userdata/" + user + "/config/shortcuts.vdf";
-            const std::optional<std::string_view> data = ReadRecord(steam.Fd(), file, buffer_);
-            if (!data)
-                return;
-            const std::optional<std::vector<SteamShortcut>> shortcuts = SteamShortcuts(*data);
-            if (!shortcuts) {
-                records_.unreadable.push_back(path / file);
-                return;
-            }
-            for (const SteamShortcut &shortcut : *shortcuts) {
-                if (!IsGameProgram(shortcut.exe) && !NamesGame(shortcut.name))
-                    continue;
-                const std::string app = std::to_string(shortcut.app_id);
-                const fs::path prefix = library_of(app) / "steamapps/compatdata" / app / "pfx";
-                Consider(AT_FDCWD, {}, prefix.string(), launcher, true, false);
-            }
-        });
-    }
-
     // The folder `relative` of the open folder `at`, whose path is `root`: a prefix where the
     // game is installed when a record says so (`names_game`) or its drive_c holds the program;
     // else one that holds only the game's key in its user.reg, which a prefix keeps after the
@@ -404,7 +280,6 @@ private:
     std::map<std::string, posix::UniqueFd> roots_;
     std::string buffer_;
     std::map<std::pair<dev_t, ino_t>, std::size_t> seen_;
-    std::map<std::pair<dev_t, ino_t>, CompatFolders> libraries_;
     std::set<std::string> folders_seen_;
     LauncherRecords records_;
     std::vector<GamePrefix> found_;

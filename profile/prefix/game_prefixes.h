@@ -20,8 +20,8 @@ struct GameSearch {
     std::vector<GamePrefix> found; // newest user.reg first
     // Launchers' records of the game whose prefix is not made yet, as sentences.
     std::vector<std::string> pending;
-    // Launchers' files that exist but were skipped: they did not parse, could not be read, or
-    // were too large. Any of them may have named the game's prefix.
+    // Launchers' files that exist but were skipped: they do not parse, cannot be read, or are
+    // larger than any launcher writes (RecordLimit()). Any of them may have named the game's prefix.
     std::vector<std::filesystem::path> unreadable;
 };
 

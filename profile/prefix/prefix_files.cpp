@@ -1,15 +1,15 @@
 #include "prefix_files.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <optional>
 
 namespace profile::prefix {
 
 namespace {
 
-// Records are a few kilobytes (a Lutris or Heroic file, a Steam list); far larger is not one.
-constexpr std::size_t kRecordLimit = 1 << 20;
-constexpr std::size_t kBlock = 1 << 16;
+constexpr std::size_t kRecordLimit = std::size_t{16} << 20;
 constexpr std::string_view kGameProgram = "jazz2.exe";
 
 char Lower(char c)
@@ -36,6 +36,24 @@ bool IsGameProgram(std::string_view path)
     return EqualsIgnoringCase(path, kGameProgram);
 }
 
+bool IsWineProgram(std::string_view path)
+{
+    while (!path.empty() && (path.back() == '"' || path.back() == ' '))
+        path.remove_suffix(1);
+    const std::size_t slash = path.find_last_of('/');
+    if (slash != std::string_view::npos)
+        path.remove_prefix(slash + 1);
+    while (!path.empty() && path.front() == '"')
+        path.remove_prefix(1);
+    if (path.starts_with("wine64"))
+        path.remove_prefix(6);
+    else if (path.starts_with("wine"))
+        path.remove_prefix(4);
+    else
+        return false;
+    return path.empty() || path.front() == '-';
+}
+
 bool NamesGame(std::string_view title)
 {
     std::string plain;
@@ -54,28 +72,35 @@ posix::UniqueFd OpenAt(int at, const std::string &relative, int flags)
                                   O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags));
 }
 
-std::optional<std::string_view> ReadRecord(int at, const std::string &relative, std::string &buffer)
+std::size_t RecordLimit()
+{
+    return kRecordLimit;
+}
+
+Record ReadRecord(int at, const std::string &relative, std::string &buffer)
 {
     const posix::UniqueFd fd = OpenAt(at, relative);
     if (!fd)
-        return std::nullopt;
+        return {errno == ENOENT || errno == ENOTDIR ? Record::State::Missing
+                                                    : Record::State::Unreadable};
+    struct stat info {};
+    if (fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) > kRecordLimit)
+        return {Record::State::Unreadable};
+    // The size it had when opened: a launcher writes a record whole, by a rename.
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (buffer.size() < size)
+        buffer.resize(size);
     std::size_t done = 0;
-    for (;;) {
-        if (buffer.size() < done + kBlock)
-            buffer.resize(done + kBlock);
-        const ssize_t got = read(fd.Get(), buffer.data() + done, kBlock);
+    while (done < size) {
+        const ssize_t got = read(fd.Get(), buffer.data() + done, size - done);
         if (got < 0)
-            return std::nullopt;
+            return {Record::State::Unreadable};
         if (got == 0)
             break;
         done += static_cast<std::size_t>(got);
-        if (done > kRecordLimit)
-            return std::nullopt;
-        // A regular file gives all it has at once; asking again only to hear "end" costs time.
-        if (static_cast<std::size_t>(got) < kBlock)
-            break;
     }
-    return std::string_view(buffer.data(), done);
+    return {Record::State::Read, std::string_view(buffer.data(), done)};
 }
 
 std::string Joined(const std::string &a, std::string_view b)

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -21,6 +22,11 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lower);
 // game's program, Jazz2.exe in any case.
 bool IsGameProgram(std::string_view path);
 
+// Whether a path (perhaps in double quotes) names Wine's own program: wine, wine64, or a
+// packaging's wine-stable and the like (Debian's winemenubuilder writes the name of the wine it
+// came with).
+bool IsWineProgram(std::string_view path);
+
 // Whether a launcher's title or slug names the game ("Jazz Jackrabbit 2",
 // "jazz-jackrabbit-2-1700000000"), whatever its case and separators.
 bool NamesGame(std::string_view title);
@@ -29,10 +35,26 @@ bool NamesGame(std::string_view title);
 // and absolute paths. O_NONBLOCK: a FIFO in the way must not hang the save.
 posix::UniqueFd OpenAt(int at, const std::string &relative, int flags = 0);
 
+// A launcher's record as read: its text, or why there is none.
+struct Record {
+    enum class State {
+        Missing,    // no such file
+        Read,       // `text` holds it
+        Unreadable, // there, but not a regular file, over RecordLimit(), or not readable
+    };
+    State state = State::Missing;
+    std::string_view text = {};
+};
+
+// The largest record read. Steam's shortcuts.vdf of 3,000 games added by a ROM manager is
+// 1.6 MB and Legendary's installed.json of a large library 1.1 MB; ten times that is still a
+// record. Past it a file is not one a launcher wrote, and reading and parsing it would take
+// the memory and time of the save.
+std::size_t RecordLimit();
+
 // A launcher's record, read into `buffer` (kept from call to call, so that its memory is not
-// cleared again each time); none when it cannot be read or is too large to be one.
-std::optional<std::string_view> ReadRecord(int at, const std::string &relative,
-                                           std::string &buffer);
+// cleared again each time). A FIFO or a device is never read: it may never end.
+Record ReadRecord(int at, const std::string &relative, std::string &buffer);
 
 std::string Joined(const std::string &a, std::string_view b);
 

@@ -274,6 +274,9 @@ private:
             } else if (type == kString && EqualsIgnoringCase(key, "Exe")) {
                 if (!String(shortcut.exe))
                     return false;
+            } else if (type == kString && EqualsIgnoringCase(key, "LaunchOptions")) {
+                if (!String(shortcut.launch_options))
+                    return false;
             } else if (!SkipValue(type, 1)) {
                 return false;
             }
@@ -310,6 +313,35 @@ std::optional<std::vector<std::string>> SteamLibraryFolders(std::string_view vdf
         }
     }
     return folders;
+}
+
+std::optional<std::map<std::string, std::string>> SteamCompatTools(std::string_view vdf)
+{
+    const std::unique_ptr<TextNode> root = TextVdf(vdf).Parse();
+    if (!root)
+        return std::nullopt;
+    // The map under each of these keys in turn, matched ignoring case as Steam matches them.
+    const TextNode *node = root.get();
+    for (const std::string_view key :
+         {"InstallConfigStore", "Software", "Valve", "Steam", "CompatToolMapping"}) {
+        const auto child = std::ranges::find_if(node->children, [&](const auto &entry) {
+            return entry.second->is_map && EqualsIgnoringCase(entry.first, key);
+        });
+        if (child == node->children.end())
+            return std::map<std::string, std::string>();
+        node = child->second.get();
+    }
+    std::map<std::string, std::string> tools;
+    for (const auto &[app, entry] : node->children) {
+        if (!entry->is_map)
+            continue;
+        std::string &tool = tools[app];
+        for (const auto &[field, value] : entry->children) {
+            if (EqualsIgnoringCase(field, "name") && !value->is_map)
+                tool = value->value;
+        }
+    }
+    return tools;
 }
 
 std::optional<std::vector<SteamShortcut>> SteamShortcuts(std::string_view vdf)

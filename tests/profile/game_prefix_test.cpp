@@ -14,8 +14,8 @@
 #include "fake_home.h"
 #include "file_bytes.h"
 #include "permission_bits_only.h"
-#include "prefix/launcher_configs.h"
 #include "prefix/locate.h"
+#include "prefix/lutris.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
