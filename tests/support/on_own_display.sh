@@ -34,7 +34,11 @@ trap 'exit 130' INT
 # The server writes the number once it is ready for clients; reading the pipe waits for that, or
 # for the server's end, which closes it.
 mkfifo "$scratch/display"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+# -noreset: by default the server resets when its last client leaves, and drops a client that
+# connects meanwhile; the program connects once to see whether the display opens, then again
+# through Qt, which so found no display now and then, more often on a busy machine.
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$scratch/display" \
+    >"$scratch/xvfb.log" 2>&1 &
 server=$!
 read -r number <"$scratch/display"
 if [ -z "${number:-}" ] || ! DISPLAY=:$number XAUTHORITY=/dev/null xdpyinfo >/dev/null 2>&1; then

@@ -692,8 +692,10 @@ class Screen:
     """An X server of its own with one screen of SIZE, for the programs run with env."""
 
     def __init__(self, size, env):
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen",
-                                        "0", f"{size[0]}x{size[1]}x24"],
+        # -noreset: a server left without clients resets, dropping any client that connects
+        # meanwhile, as Wine's processes come and go.
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset",
+                                        "-screen", "0", f"{size[0]}x{size[1]}x24"],
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         display = self.server.stdout.readline().decode().strip()
         check(display.isdigit(), f"Xvfb at {size} did not start")
