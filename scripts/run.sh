@@ -10,8 +10,8 @@ cmake --build --preset default
 
 program=build/default/shell/furnelle
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display. On a machine without one, run it under Xvfb (apt-get install xvfb xauth):" >&2
-    echo "  xvfb-run -a $program" >&2
+    echo "No display. On a machine without one, run it under Xvfb (apt-get install xvfb x11-utils):" >&2
+    echo "  tests/support/on_own_display.sh $program" >&2
     echo "or take a picture of the window: scripts/screenshot.sh OUT.png" >&2
     exit 1
 fi

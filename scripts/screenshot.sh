@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the real program under a private Xvfb and saves a PNG of its window.
+# Starts the real program on an X server of its own (Xvfb) and saves a PNG of its window.
 #   scripts/screenshot.sh [OUT.png]     (default: docs/screenshot.png)
 # The program runs in a throwaway Wine prefix, so nothing it could write reaches yours.
 set -euo pipefail
@@ -11,7 +11,7 @@ if [ ! -x "$program" ]; then
     cmake --preset default >/dev/null
     cmake --build --preset default
 fi
-for tool in xvfb-run xdotool import; do
+for tool in Xvfb xdpyinfo xdotool import; do
     command -v "$tool" >/dev/null || { echo "needs $tool: scripts/install-deps.sh test" >&2; exit 1; }
 done
 mkdir -p "$(dirname "$out")"
@@ -31,6 +31,6 @@ kill "$pid"
 wait "$pid" 2>/dev/null || true
 INNER
 mkdir -m 700 "$scratch/runtime"
-XDG_RUNTIME_DIR="$scratch/runtime" WINEPREFIX="$scratch/prefix" xvfb-run -a -s "-screen 0 1024x900x24" \
+XDG_RUNTIME_DIR="$scratch/runtime" WINEPREFIX="$scratch/prefix" tests/support/on_own_display.sh \
     bash "$scratch/shoot.sh" "$(realpath "$program")" "$out"
 echo "Saved $out"

@@ -1,19 +1,26 @@
 ; Furnelle's installer, for makensis 3: "for me" into %LOCALAPPDATA%\Programs\Furnelle without
 ; administrator rights, or "for everyone" into Program Files, each with its Start-menu folder and
 ; its entry in Apps and features (under HKCU or HKLM). Built by cpack through NSIS.template.in,
-; which defines VERSION, VENDOR, URL, LICENSE_FILE, ICON and OUTFILE and the macros InstallFiles
-; and DeleteFiles.
+; which defines VERSION, VENDOR, URL, LICENSE_FILE, ICON and OUTFILE and the macros InstallFiles,
+; DeleteFiles and DeleteFolders.
 ;
 ; Command line: /S silent, /CurrentUser or /AllUsers, /D=FOLDER (last). An install goes to the
 ; folder of the mode's install already there unless /D= or the Directory page says otherwise, and
 ; replaces any other copy it can reach, so that Apps and features lists one Furnelle and no
 ; uninstaller is left in a folder that no longer holds the install in use.
+;
+; Neither changes anything while Furnelle runs from a folder it would change: each asks the player
+; to close it and retry, and a silent run (/S) stops with exit code 2. Windows will not delete or
+; replace a running program's files, and an uninstall that went on would leave them without an
+; entry in Apps and features to remove them.
 
 Target amd64-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 ; Two builds of one source give the same installer: no file times in it.
 SetDateSave off
+; A file that cannot be replaced stops the installation, or is retried; never skipped.
+AllowSkipFiles off
 
 Name "Furnelle"
 OutFile "${OUTFILE}"
@@ -41,6 +48,7 @@ Var CommandLineFolder
 Var StartMenuFolder
 Var Installed
 Var Status
+Var Handle
 
 VIProductVersion "${VERSION}.0"
 VIFileVersion "${VERSION}.0"
@@ -88,6 +96,36 @@ VIAddVersionKey /LANG=1033 LegalCopyright "Copyright (c) 2026 the Furnelle devel
   ${EndIf}
 !macroend
 
+; Waits until no Furnelle runs from FOLDER, asking the player to close it; stops the installation
+; or the uninstall, changing nothing, on Cancel or in a silent run. Windows, and Wine too, refuse
+; to open a running program's file for writing; a window's title would not tell which copy runs.
+!macro WaitUntilClosed FOLDER TO
+  ${Do}
+    ${IfNot} ${FileExists} "${FOLDER}\furnelle.exe"
+      ${Break}
+    ${EndIf}
+    ClearErrors
+    FileOpen $Handle "${FOLDER}\furnelle.exe" a
+    ${IfNot} ${Errors}
+      FileClose $Handle
+      ${Break}
+    ${EndIf}
+    DetailPrint "Furnelle is open, from ${FOLDER}"
+    ${IfNot} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Furnelle is open. Close it, then click Retry to ${TO}." /SD IDCANCEL IDRETRY`
+      SetErrorLevel 2
+      Abort "Furnelle is open, from ${FOLDER}. Close it, then try again."
+    ${EndIf}
+  ${Loop}
+!macroend
+
+; The same, for the install that ROOT's entry registers.
+!macro WaitUntilInstalledClosed ROOT MODE
+  !insertmacro InstalledFolder ${ROOT} $Installed
+  ${If} $Installed != ""
+    !insertmacro WaitUntilClosed $Installed "install this version"
+  ${EndIf}
+!macroend
+
 Function .onInit
   ; Only /D= sets $INSTDIR before this; MultiUser.nsh writes over it.
   StrCpy $CommandLineFolder $INSTDIR
@@ -130,19 +168,26 @@ FunctionEnd
   DeleteRegKey /ifempty ${ROOT} "${OLD_VENDOR_KEY}"
 !macroend
 
-Section
-  ; The mode's own install, here or elsewhere, and the other mode's where the rights allow
-  ; (the current user's own; everyone's with administrator rights).
+; ACTION for the installs this one replaces: the mode's own, here or elsewhere, and the other
+; mode's where the rights allow (the current user's own; everyone's with administrator rights).
+!macro ForEachReplaced ACTION
   ${If} $MultiUser.InstallMode == AllUsers
-    !insertmacro RemoveInstalled HKLM AllUsers
-    !insertmacro RemoveInstalled HKCU CurrentUser
+    !insertmacro ${ACTION} HKLM AllUsers
+    !insertmacro ${ACTION} HKCU CurrentUser
   ${Else}
-    !insertmacro RemoveInstalled HKCU CurrentUser
+    !insertmacro ${ACTION} HKCU CurrentUser
     ${If} $MultiUser.Privileges == Admin
     ${OrIf} $MultiUser.Privileges == Power
-      !insertmacro RemoveInstalled HKLM AllUsers
+      !insertmacro ${ACTION} HKLM AllUsers
     ${EndIf}
   ${EndIf}
+!macroend
+
+Section
+  ; All of them first, so that none is removed while another still runs.
+  !insertmacro WaitUntilClosed $INSTDIR "install this version"
+  !insertmacro ForEachReplaced WaitUntilInstalledClosed
+  !insertmacro ForEachReplaced RemoveInstalled
 
   SetOutPath "$INSTDIR"
   !insertmacro InstallFiles
@@ -198,7 +243,20 @@ Function un.onInit
 FunctionEnd
 
 Section Uninstall
-  !insertmacro DeleteFiles
+  !insertmacro WaitUntilClosed $INSTDIR "remove it"
+  ; A copy started since holds its files: the entry and the uninstaller stay until they are gone.
+  ${Do}
+    ClearErrors
+    !insertmacro DeleteFiles
+    ${IfNot} ${Errors}
+      ${Break}
+    ${EndIf}
+    ${IfNot} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Some of Furnelle's files in $INSTDIR are in use. Close Furnelle, then click Retry to remove them." /SD IDCANCEL IDRETRY`
+      SetErrorLevel 2
+      Abort "Some of Furnelle's files in $INSTDIR are in use. Close Furnelle, then uninstall again."
+    ${EndIf}
+  ${Loop}
+  !insertmacro DeleteFolders
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
 

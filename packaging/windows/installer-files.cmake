@@ -1,7 +1,8 @@
 # Run by cpack once it has installed the tree to package (CPACK_PRE_BUILD_SCRIPTS): writes the
-# installer's two lists of that tree as the macros InstallFiles, the files folder by folder, and
-# DeleteFiles, those files and then their folders, so that the uninstaller takes out what it put
-# in and nothing a player keeps there. Sorted, so that the installer's bytes do not depend on the
+# installer's lists of that tree as the macros InstallFiles, the files folder by folder,
+# DeleteFiles, those files, and DeleteFolders, their folders, so that the uninstaller takes out
+# what it put in and nothing a player keeps there, and can tell a file it could not delete from a
+# folder a player's own file keeps. Sorted, so that the installer's bytes do not depend on the
 # order in which the file system lists a folder.
 if(NOT CPACK_GENERATOR STREQUAL "NSIS")
     return()
@@ -19,6 +20,7 @@ list(SORT subfolders)
 
 set(install "")
 set(delete "")
+set(delete_folders "")
 foreach(folder "" ${subfolders})
     if(folder STREQUAL "")
         set(from ${root})
@@ -42,9 +44,10 @@ endforeach()
 list(REVERSE subfolders)
 foreach(folder IN LISTS subfolders)
     string(REPLACE / \\ windows_folder ${folder})
-    string(APPEND delete "  RMDir \"$INSTDIR\\${windows_folder}\"\n")
+    string(APPEND delete_folders "  RMDir \"$INSTDIR\\${windows_folder}\"\n")
 endforeach()
 
 file(WRITE ${CPACK_TOPLEVEL_DIRECTORY}/installer-files.nsh
     "!macro InstallFiles\n${install}  SetOutPath \"$INSTDIR\"\n!macroend\n"
-    "!macro DeleteFiles\n${delete}!macroend\n")
+    "!macro DeleteFiles\n${delete}!macroend\n"
+    "!macro DeleteFolders\n${delete_folders}!macroend\n")

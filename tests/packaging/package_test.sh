@@ -7,6 +7,7 @@
 set -euo pipefail
 
 build=$(realpath "$1")
+on_own_display=$(dirname "$(realpath "$0")")/../support/on_own_display.sh
 app_id=io.github.furnelle.Furnelle
 scratch=$(mktemp -d)
 weston=
@@ -19,13 +20,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A headless weston with the socket furnelle-test in the runtime folder given.
+# A headless weston with the socket furnelle-test in the runtime folder given, once it takes
+# connections. It makes the socket a moment before it listens on it: a client in between is
+# refused, and on a busy machine that moment is long enough for the program to start in it and
+# find no display. So the wait is for a connection, not for the socket.
 start_weston() {
     XDG_RUNTIME_DIR=$1 weston --backend=headless-backend.so --idle-time=0 --socket=furnelle-test \
         >"$scratch/weston.log" 2>&1 &
     weston=$!
-    for _ in $(seq 100); do
-        [ -S "$1/furnelle-test" ] && return 0
+    while kill -0 "$weston" 2>/dev/null; do
+        python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).connect(sys.argv[1])' \
+            "$1/furnelle-test" 2>/dev/null && return 0
         sleep 0.1
     done
     cat "$scratch/weston.log" >&2
@@ -217,8 +222,7 @@ exit 0
 INNER
 mkdir -m 700 "$scratch/runtime"
 if ! XDG_RUNTIME_DIR="$scratch/runtime" WINEPREFIX="$scratch/no-prefix" HOME="$scratch" \
-    MAPS="$scratch/maps" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x900x24" \
-    bash "$scratch/start.sh" "$program" \
+    MAPS="$scratch/maps" QT_QPA_PLATFORM=xcb "$on_own_display" bash "$scratch/start.sh" "$program" \
     libqxcb.so libqjpeg.so libjpeg.so.62 ComicNeue-Bold.otf LiberationSans-Regular.ttf \
     Inter-Black.otf; then
     fail "the installed program did not open its window"

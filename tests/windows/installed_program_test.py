@@ -5,12 +5,15 @@ from its Start-menu entry, its window is read from the screen and driven with th
 mouse and keyboard (XTest, through xdotool), each save is read back with Wine's reg.exe, the
 program is started on screens too small for its stored place, the silent uninstall takes the
 program's files and leaves the saved values, and the installer clicked through page by page
-starts the program from its last page. Then the installer runs again over what is installed, for
+starts the program from its last page. With the program open, the uninstaller and an upgrade,
+silent or through their pages, change nothing and say so, and once it is closed they go on. Then the installer runs again over what is installed, for
 everyone and for the user alone, into other folders and as an older version, and each time one
 install is left, with its folder, its Start-menu folder and its entry in Apps and features, and
 nothing of the one before; the last is removed by its entry's QuietUninstallString.
 
-    installed_program_test.py BUILD_DIR SOURCE_DIR    (on an X display of its own: DISPLAY)
+    installed_program_test.py BUILD_DIR SOURCE_DIR VERSION    (on an X display of its own: DISPLAY)
+
+VERSION is the one that CMakeLists.txt's project() gives the build.
 """
 
 import collections
@@ -36,7 +39,8 @@ MENU_ENTRY = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Furnelle\Fur
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Furnelle"
 # Where the installers that CPack made kept their folder; no install leaves it behind.
 OLD_VENDOR_KEY = r"Software\The Furnelle developers"
-VERSION = "1.0.0"
+# The build's version, given on the command line.
+VERSION = None
 # An installer of the same files that calls itself older, made by CPack with another version.
 OLDER_VERSION = "0.9.0"
 GAMES_DIR = r"C:\Games\Furnelle"
@@ -271,10 +275,11 @@ def registry_values(env, key):
     return values
 
 
-def check_installed(env, prefix, zipped, mode, folder, version=VERSION):
+def check_installed(env, prefix, zipped, mode, folder, version=None):
     """One install, MODE's, in FOLDER: exactly the zip's files and the uninstaller, a Start-menu
     folder with its two shortcuts into FOLDER, the entry in Apps and features as Windows documents
     it, and nothing of the other mode or of the installers that CPack made."""
+    version = version or VERSION
     installed = unix_path(prefix, folder)
     check(installed.is_dir() and files_under(installed) == sorted(zipped + ["Uninstall.exe"]),
           f"{mode.name} in {folder}: installed {installed.is_dir() and files_under(installed)}")
@@ -368,6 +373,135 @@ def check_reinstalls(setup, older, env, prefix, zipped):
         check_installed(env, prefix, zipped, everyone, INSTALL_DIR)
     except Failure as failure:
         raise Failure(f"after an uninstaller copied elsewhere ran: {failure}")
+
+
+def through_pages_to_box(command, caption, env, log):
+    """The installer or the uninstaller COMMAND, started as a player starts it, with Enter on
+    each of its pages (its window titled CAPTION) until a message box of its own comes up: the
+    process started, the pages' window and the box."""
+    process = subprocess.Popen(["wine", *command], env=env, stdout=log, stderr=subprocess.STDOUT)
+    pages = None
+
+    def box():
+        nonlocal pages
+        shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{caption}"],
+                               capture_output=True, text=True, timeout=DEADLINE,
+                               env=env).stdout.split()
+        if pages is None and shown:
+            pages = shown[0]
+        others = [window for window in shown if window != pages]
+        if others:
+            return others[0]
+        if pages is not None:
+            subprocess.run(["xdotool", "windowfocus", "--sync", pages, "key", "Return"],
+                           timeout=DEADLINE, env=env)
+            time.sleep(1)
+        return None
+
+    found = wait_for(box, f"a box of {caption}", 90)
+    return process, pages, found
+
+
+def uninstall_in_place(env, prefix, folder, log):
+    """The exit code of FOLDER's uninstaller run silently in place, as Setup runs it: without
+    _?= it starts a copy of itself and ends at once, with 0. That must come last and without
+    quotes, which wine's quoting of an argument with a space would add: so a batch file runs it."""
+    batch = unix_path(prefix, r"C:\uninstall-in-place.bat")
+    batch.write_text(f'"{folder}\\Uninstall.exe" /S _?={folder}\r\nexit /b %ERRORLEVEL%\r\n')
+    try:
+        return subprocess.run(["wine", "cmd", "/c", r"C:\uninstall-in-place.bat"], env=env,
+                              stdout=log, stderr=subprocess.STDOUT, timeout=300).returncode
+    finally:
+        batch.unlink()
+
+
+def check_while_open(setup, env, prefix, zipped, log):
+    """With Furnelle open from the install for everyone, the uninstaller and the installer over
+    it change nothing: run silently they end with exit code 2, and run as a player runs them they
+    ask for it to be closed; closed, Retry goes on, and the uninstall leaves nothing."""
+    everyone, _ = install_modes(prefix)
+    uninstaller = INSTALL_DIR + r"\Uninstall.exe"
+
+    def unchanged(what):
+        try:
+            check_installed(env, prefix, zipped, everyone, INSTALL_DIR)
+        except Failure as failure:
+            raise Failure(f"{what}, with Furnelle open: {failure}")
+        check(running(PROGRAM, prefix), f"{what} ended Furnelle")
+
+    def asked(what, box, caption):
+        title = subprocess.run(["xdotool", "getwindowname", box], capture_output=True, text=True,
+                               timeout=DEADLINE, env=env).stdout.rstrip("\n")
+        check(title == caption, f"{what}, with Furnelle open, showed a window titled {title!r}")
+        print(f"{what}, with Furnelle open: the box asking to close it")
+        unchanged(what)
+
+    def close(program):
+        # Asked to close, as its window's close button asks: with another program's box up,
+        # Wine gives Furnelle's window no keys to take Alt+F4, so taskkill (without /f) sends
+        # its windows WM_CLOSE.
+        subprocess.run(["wine", "taskkill", "/im", "furnelle.exe"], env=env, stdout=log,
+                       stderr=subprocess.STDOUT, timeout=DEADLINE)
+        wait_for(lambda: not running(PROGRAM, prefix), "Furnelle to end on WM_CLOSE")
+        program.process.wait(DEADLINE)
+
+    program = InstalledProgram(env, log, PROGRAM)
+    try:
+        status = uninstall_in_place(env, prefix, INSTALL_DIR, log)
+        check(status == 2, f"the silent uninstall, with Furnelle open, exited with {status}")
+        unchanged("the silent uninstall")
+        status = subprocess.run(["wine", str(setup), "/S"], env=env, stdout=log,
+                                stderr=subprocess.STDOUT, timeout=300).returncode
+        check(status == 2, f"the silent upgrade, with Furnelle open, exited with {status}")
+        unchanged("the silent upgrade")
+
+        # The upgrade's pages up to Install, the box, and once Furnelle is closed, Retry (the
+        # box's default button) goes on to the last page, which starts the new copy.
+        installer, pages, box = through_pages_to_box([str(setup)], "Furnelle Setup", env, log)
+        asked("the upgrade", box, "Furnelle Setup")
+        close(program)
+        xdo("windowfocus", "--sync", box, "key", "Return", env=env)
+
+        def started():
+            if windows_named("Furnelle", env):
+                return True
+            subprocess.run(["xdotool", "windowfocus", "--sync", pages, "key", "Return"],
+                           timeout=DEADLINE, env=env)
+            time.sleep(1)
+            return False
+
+        wait_for(started, "the upgrade to go on and start Furnelle", 90)
+        check(installer.wait(DEADLINE) == 0, "the upgrade failed once Furnelle was closed")
+        xdo("windowfocus", "--sync", windows_named("Furnelle", env)[0], "key", "alt+F4", env=env)
+        wait_for(lambda: not running(PROGRAM, prefix), "the upgraded Furnelle to end on Alt+F4")
+        try:
+            check_installed(env, prefix, zipped, everyone, INSTALL_DIR)
+        except Failure as failure:
+            raise Failure(f"the upgrade, once Furnelle was closed: {failure}")
+
+        # The uninstaller's first page, the box, and after Retry its last page, closed.
+        program = InstalledProgram(env, log, PROGRAM)
+        _, pages, box = through_pages_to_box([uninstaller], "Furnelle Uninstall", env, log)
+        asked("the uninstall", box, "Furnelle Uninstall")
+        close(program)
+        xdo("windowfocus", "--sync", box, "key", "Return", env=env)
+        wait_for(lambda: not unix_path(prefix, INSTALL_DIR).exists(),
+                 "the uninstall to go on once Furnelle was closed", 90)
+
+        def closed():
+            # Enter on Close; xdotool fails once the window is gone.
+            if subprocess.run(["xdotool", "windowfocus", "--sync", pages, "key", "Return"],
+                              capture_output=True, timeout=DEADLINE, env=env).returncode != 0:
+                return True
+            time.sleep(1)
+            return False
+
+        wait_for(closed, "the uninstaller's last page to close", 90)
+    finally:
+        program.kill()
+    run("wineserver", "-w", env=env)
+    check_removed(env, prefix)
+    print("With Furnelle open, the uninstall and the upgrade asked for it to be closed")
 
 
 def check_removed(env, prefix):
@@ -558,8 +692,10 @@ class Screen:
     """An X server of its own with one screen of SIZE, for the programs run with env."""
 
     def __init__(self, size, env):
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen",
-                                        "0", f"{size[0]}x{size[1]}x24"],
+        # -noreset: a server left without clients resets, dropping any client that connects
+        # meanwhile, as Wine's processes come and go.
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset",
+                                        "-screen", "0", f"{size[0]}x{size[1]}x24"],
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         display = self.server.stdout.readline().decode().strip()
         check(display.isdigit(), f"Xvfb at {size} did not start")
@@ -803,7 +939,9 @@ def check_installer_pages(setup, env, log, program=PROGRAM, *arguments):
 
 
 def main():
+    global VERSION
     build, source = pathlib.Path(sys.argv[1]).resolve(), pathlib.Path(sys.argv[2]).resolve()
+    VERSION = sys.argv[3]
     scratch = build / "test-prefixes"
     prefix = scratch / "installed"
     env = dict(os.environ, WINEPREFIX=str(prefix), WINEDEBUG="-all",
@@ -865,6 +1003,10 @@ def main():
         check_removed(env, prefix)
         check(read() == saved, f"the uninstall changed the saved values: {read()}")
         check_installer_pages(setup, env, log)
+        check_installed(env, prefix, zipped, everyone, INSTALL_DIR)
+        check_while_open(setup, env, prefix, zipped, log)
+        run("wine", str(setup), "/S", env=env)
+        run("wineserver", "-w", env=env)
         check_installed(env, prefix, zipped, everyone, INSTALL_DIR)
 
         check_reinstalls(setup, older_setup(making_older, older_out), env, prefix, zipped)
