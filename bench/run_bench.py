@@ -278,11 +278,12 @@ def bench_steam_libraries(prefixes, runs):
 
 
 class Xvfb:
+    # -noreset: a reset as the last client leaves drops one that connects meanwhile.
     def __init__(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
-             "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+             "tcp", "-noreset"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as display:
             self.display = ":" + display.readline().strip()

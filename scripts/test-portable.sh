@@ -136,8 +136,14 @@ for suite in "${suites[@]}" "$too_old"; do
 done
 
 # --- The displays, on the host ---------------------------------------------------------------------
+# Xvfb with -noreset: by default it resets as its last client leaves and drops one that connects
+# meanwhile, which is just when the program's display probe has gone and Qt connects. weston makes
+# its socket a moment before it listens on it, so the wait is for a connection, not the socket.
+accepting() {
+    python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).connect(sys.argv[1])' "$1" 2>/dev/null
+}
 exec 8>"$scratch/display"
-Xvfb -displayfd 8 -screen 0 1024x900x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+Xvfb -displayfd 8 -screen 0 1024x900x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 exec 8>&-
@@ -150,15 +156,15 @@ wayland_socket=furnelle-portable
 XDG_RUNTIME_DIR=$wayland_runtime weston --backend=headless-backend.so --use-pixman --width=1024 \
     --height=900 --debug --idle-time=0 --socket="$wayland_socket" >"$scratch/weston.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -S "$wayland_runtime/$wayland_socket" ] && break; sleep 0.1; done
-[ -S "$wayland_runtime/$wayland_socket" ] || { cat "$scratch/weston.log" >&2; echo "FAIL: weston did not start" >&2; exit 1; }
+for _ in $(seq 100); do accepting "$wayland_runtime/$wayland_socket" && break; sleep 0.1; done
+accepting "$wayland_runtime/$wayland_socket" || { cat "$scratch/weston.log" >&2; echo "FAIL: weston did not start" >&2; exit 1; }
 
 # The window's frame on Wayland, which a player closes with its button: weston on an X server of
 # its own, whose pointer xdotool moves, since a headless weston takes no input. No panel, and one
 # colour behind the windows, so that a screenshot differs from the empty desktop's only where a
 # window is.
 exec 8>"$scratch/frame-display"
-Xvfb -displayfd 8 -screen 0 1100x1000x24 -nolisten tcp >"$scratch/frame-xvfb.log" 2>&1 &
+Xvfb -displayfd 8 -screen 0 1100x1000x24 -nolisten tcp -noreset >"$scratch/frame-xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$scratch/frame-display" ] && break; sleep 0.1; done
 exec 8>&-
@@ -171,9 +177,9 @@ frame_socket=furnelle-frame
 DISPLAY=$frame_display XDG_RUNTIME_DIR=$frame_runtime weston --config="$scratch/weston.ini" --backend=x11-backend.so \
     --use-pixman --width=1024 --height=900 --debug --socket="$frame_socket" >"$scratch/frame-weston.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -S "$frame_runtime/$frame_socket" ] && break; sleep 0.1; done
+for _ in $(seq 100); do accepting "$frame_runtime/$frame_socket" && break; sleep 0.1; done
 frame_window=$(DISPLAY=$frame_display timeout 20 xdotool search --sync --class '^Weston Compositor$' 2>/dev/null | head -n 1) || true
-if [ -z "$frame_window" ] || [ ! -S "$frame_runtime/$frame_socket" ]; then
+if [ -z "$frame_window" ] || ! accepting "$frame_runtime/$frame_socket"; then
     cat "$scratch/frame-weston.log" >&2
     echo "FAIL: weston did not start on Xvfb" >&2
     exit 1
