@@ -46,5 +46,6 @@ cmake --build --preset tsan
 ctest --preset tsan
 
 # The portable Linux folder in bare Debian 12 and 13 systems (made once with debootstrap, from
-# Debian's archive, and kept in /var/cache/furnelle/chroots), on X11 and on Wayland.
+# Debian's archive, and kept in /var/cache/furnelle/chroots), on X11 and on Wayland, with EGL
+# and without; and in a bare Debian 11, whose glibc is too old for it.
 scripts/test-portable.sh
