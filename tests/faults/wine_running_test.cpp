@@ -131,14 +131,9 @@ TEST(WineStarts, AfterEachSystemCallOfTheSaveIsReportedAndLosesNothing)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root, for bubblewrap to mount a root of its own";
-    std::string root_dir = "/tmp/furnelle-walk-XXXXXX";
-    ASSERT_NE(mkdtemp(root_dir.data()), nullptr);
-    const fs::path root = root_dir;
-    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
-    const fs::path prefix = root / "prefix";
-    test::CopyTemplatePrefix(prefix);
-    fs::remove(prefix / "wineserver");
+    const ContainerRoot container;
+    const fs::path &root = container.root();
+    const fs::path prefix = container.prefix();
     const std::vector<std::string> environment = {"env", "HOME=/prefix", "WINEPREFIX=/prefix",
                                                   "WINEDEBUG=-all"};
     const auto in_container = [&](std::vector<std::string> command) {
@@ -210,8 +205,6 @@ TEST(WineStarts, AfterEachSystemCallOfTheSaveIsReportedAndLosesNothing)
               << " were refused as Wine was running, " << warned
               << " were reported as possibly undone; none lost silently\n";
     EXPECT_GT(refused, 0);
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
 }
 
 } // namespace
