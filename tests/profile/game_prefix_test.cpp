@@ -16,6 +16,7 @@
 #include "permission_bits_only.h"
 #include "prefix/locate.h"
 #include "prefix/lutris.h"
+#include "steam_shortcuts.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -39,6 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using furnelle::test::FakeHome;
+using furnelle::test::SteamShortcuts;
 using profile::prefix::Choice;
 
 // Sections as the game's own first run leaves them, and look-alikes that are not the game.
@@ -232,34 +234,6 @@ const std::string kMinigalaxyConfig = R"~({
   "active_downloads": [],
   "current_downloads": []
 })~";
-
-// shortcuts.vdf as Steam writes it for one game added by hand: binary VDF, integers little-endian
-// (Steam's client; the same form protontricks' steam.py and steam-rom-manager read and write).
-// Without an app id, the entry is as older Steam and the tools that add games to it wrote it.
-std::string SteamShortcutsFile(std::optional<std::uint32_t> app_id, const std::string &name,
-                               const std::string &exe)
-{
-    const auto string = [](const std::string &key, const std::string &value) {
-        return std::string("\x01", 1) + key + '\0' + value + '\0';
-    };
-    const auto integer = [](const std::string &key, std::uint32_t value) {
-        std::string bytes = std::string("\x02", 1) + key + '\0';
-        for (int i = 0; i < 4; ++i)
-            bytes += static_cast<char>(value >> (8 * i) & 0xff);
-        return bytes;
-    };
-    const std::string map(1, '\0');
-    const std::string end(1, '\x08');
-    return map + "shortcuts" + '\0' + map + "0" + '\0' +
-           (app_id ? integer("appid", *app_id) : std::string()) + string("AppName", name) +
-           string("Exe", "\"" + exe + "\"") +
-           string("StartDir", "\"" + fs::path(exe).parent_path().string() + "/\"") +
-           string("icon", "") + string("ShortcutPath", "") + string("LaunchOptions", "") +
-           integer("IsHidden", 0) + integer("AllowDesktopConfig", 1) + integer("AllowOverlay", 1) +
-           integer("OpenVR", 0) + integer("Devkit", 0) + string("DevkitGameID", "") +
-           integer("DevkitOverrideAppID", 0) + integer("LastPlayTime", 0) +
-           string("FlatpakAppID", "") + map + "tags" + '\0' + end + end + end + end;
-}
 
 // Heroic's GamesConfig/<app>.json as src/backend/game_config.ts writes it (JSON.stringify with
 // two spaces) once a game is installed: its prefix named, not made until the game first starts.
@@ -530,7 +504,7 @@ const Case kCases[] = {
      .prefixes = {{"snap/steam/common/.local/share/Steam/steamapps/compatdata/3000000003/pfx"},
                   {".wine"}},
      .files = {{"snap/steam/common/.local/share/Steam/userdata/12345678/config/shortcuts.vdf",
-                SteamShortcutsFile(3000000003, "JJ2", "$HOME/Games/JJ2/Jazz2.exe")}},
+                SteamShortcuts({{3000000003, "JJ2", "\"$HOME/Games/JJ2/Jazz2.exe\""}})}},
      .saved_in = "snap/steam/common/.local/share/Steam/steamapps/compatdata/3000000003/pfx"},
     {.name = "a Steam app's own prefix is not looked into",
      .prefixes = {{".local/share/Steam/steamapps/compatdata/228980/pfx", kGameKey}, {".wine"}},
@@ -568,7 +542,7 @@ const Case kCases[] = {
                {".local/share/Steam/steamapps/libraryfolders.vdf",
                 "\"libraryfolders\"\n{\n\t\"0\"\n"},
                {".local/share/Steam/userdata/1/config/shortcuts.vdf",
-                SteamShortcutsFile(3000000003, "JJ2", "/x/Jazz2.exe").substr(0, 40)}},
+                SteamShortcuts({{3000000003, "JJ2", "\"/x/Jazz2.exe\""}}).substr(0, 40)}},
      .refusal = {"only one or more that hold its registry key",
                  "$HOME/.local/share/bottles/bottles/Jazz (Bottles, only the game's registry key)",
                  "It skipped files", "$HOME/.config/heroic/config.json"},
@@ -722,8 +696,8 @@ const Case kCases[] = {
     {.name = "Steam, a game added by hand never run, bytes after the end mark: refused",
      .prefixes = {{".wine"}},
      .files = {{".local/share/Steam/userdata/12345678/config/shortcuts.vdf",
-                WithStaleTail(SteamShortcutsFile(3000000005, "Jazz Jackrabbit 2",
-                                                 "$HOME/Games/JJ2/Jazz2.exe"))}},
+                WithStaleTail(SteamShortcuts(
+                    {{3000000005, "Jazz Jackrabbit 2", "\"$HOME/Games/JJ2/Jazz2.exe\""}}))}},
      .refusal = {"Steam (Proton) lists the game with the prefix "
                  "$HOME/.local/share/Steam/steamapps/compatdata/3000000005/pfx, which has no "
                  "user.reg yet"}},
@@ -731,15 +705,15 @@ const Case kCases[] = {
      .prefixes = {{".local/share/Steam/steamapps/compatdata/4288530800/pfx"},
                   {".local/share/Steam/steamapps/compatdata/0/pfx"}},
      .files = {{".local/share/Steam/userdata/12345678/config/shortcuts.vdf",
-                SteamShortcutsFile(std::nullopt, "Jazz Jackrabbit 2",
-                                   "/media/games/Jazz Jackrabbit 2/Jazz2.exe")}},
+                SteamShortcuts({{std::nullopt, "Jazz Jackrabbit 2",
+                                 "\"/media/games/Jazz Jackrabbit 2/Jazz2.exe\""}})}},
      .saved_in = ".local/share/Steam/steamapps/compatdata/4288530800/pfx"},
     {.name = "Steam (Snap) in snapd's hidden home, a game added by hand",
      .prefixes =
          {{".snap/data/steam/common/.local/share/Steam/steamapps/compatdata/3000000004/pfx"},
           {".wine"}},
      .files = {{".snap/data/steam/common/.local/share/Steam/userdata/1/config/shortcuts.vdf",
-                SteamShortcutsFile(3000000004, "JJ2", "$HOME/Games/JJ2/Jazz2.exe")}},
+                SteamShortcuts({{3000000004, "JJ2", "\"$HOME/Games/JJ2/Jazz2.exe\""}})}},
      .saved_in = ".snap/data/steam/common/.local/share/Steam/steamapps/compatdata/3000000004/pfx"},
     // umu_run.py's setup_pfx makes "pfx" a link to the prefix itself, for Proton.
     {.name = "umu's default prefix",
