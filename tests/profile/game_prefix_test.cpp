@@ -533,6 +533,15 @@ const Case kCases[] = {
      .refusal = {"Lutris lists the game with the prefix $HOME/Games/jj2, which has no user.reg "
                  "yet: start the game once. Nothing was saved.",
                  "WINEPREFIX="}},
+    // An old prefix keeps the game's key after it is uninstalled (PlayOnLinux's does); installed
+    // again in a prefix not made yet, the game runs there once started, not in the old one.
+    {.name = "a record names a prefix not made yet: refused, though another holds the game's key",
+     .prefixes = {{".PlayOnLinux/wineprefix/JazzJackrabbit2", kGameKey}, {".wine"}},
+     .files = {{".local/share/lutris/games/jazz-jackrabbit-2-1700000000.yml",
+                "game:\n  exe: $HOME/Games/jj2/drive_c/Jazz2/Jazz2.exe\n  prefix: "
+                "$HOME/Games/jj2\nsystem: {}\nwine: {}\n"}},
+     .refusal = {"Lutris lists the game with the prefix $HOME/Games/jj2, which has no user.reg "
+                 "yet: start the game once. Nothing was saved."}},
     {.name = "malformed records are skipped: the one prefix with the game's key only offered",
      .prefixes = {{".local/share/bottles/bottles/Jazz", kGameKey}},
      .files = {{".local/share/lutris/games/broken-1700000000.yml", "game:\n  exe: [unclosed\n"},
