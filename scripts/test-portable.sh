@@ -258,8 +258,9 @@ check_read_back() {
         grep -qF "\"Name\"=\"$typed\"" "$run/prefix/user.reg" && break
         sleep 0.1
     done
+    # No key is a read back of nothing, to be reported below, not the end of the whole test.
     read_back=$(WINEPREFIX=$run/prefix wine reg query "$player0" /v Name 2>/dev/null | tr -d '\r' |
-        sed -n 's/^ *Name *REG_SZ *//p')
+        sed -n 's/^ *Name *REG_SZ *//p') || true
     WINEPREFIX=$run/prefix wineserver -k 2>/dev/null || true
     if [ "$read_back" = "$typed" ]; then
         pass "$what: $how, and Wine reads it back"
