@@ -10,6 +10,7 @@
 // its ini form; Steam: text and binary VDF). The look only reads: it is tested on where it
 // decides to go, and no Wine runs; the save into that place is the store's, tested with Wine's
 // own reader in registry_wine_test.cpp and save_commands_test.cpp.
+#include "case_name.h"
 #include "errors.h"
 #include "fake_home.h"
 #include "file_bytes.h"
@@ -39,6 +40,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using furnelle::test::CaseName;
 using furnelle::test::FakeHome;
 using furnelle::test::SteamShortcuts;
 using profile::prefix::Choice;
@@ -864,20 +866,7 @@ TEST_P(GamePrefix, GoesWhereTheGameIsOrAsks)
     EXPECT_EQ(said.find("winecfg"), std::string::npos) << said;
 }
 
-// A test's name from its case's words, as gtest takes it: letters and digits, joined by '_'.
-template <typename Row> std::string RowName(const testing::TestParamInfo<Row> &param)
-{
-    std::string name;
-    for (const char *p = param.param.name; *p; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p)))
-            name += *p;
-        else if (!name.empty() && name.back() != '_')
-            name += '_';
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Homes, GamePrefix, testing::ValuesIn(kCases), RowName<Case>);
+INSTANTIATE_TEST_SUITE_P(Homes, GamePrefix, testing::ValuesIn(kCases), CaseName<Case>);
 
 // Lutris's game files read as PyYAML's safe_load reads them, on the parser alone: which prefix
 // each names, or none when PyYAML would not read it either.
@@ -934,6 +923,6 @@ TEST_P(LutrisYaml, ReadsAsPyYamlDoes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, LutrisYaml, testing::ValuesIn(kYamlCases), RowName<YamlCase>);
+INSTANTIATE_TEST_SUITE_P(Records, LutrisYaml, testing::ValuesIn(kYamlCases), CaseName<YamlCase>);
 
 } // namespace

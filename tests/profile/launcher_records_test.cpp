@@ -3,6 +3,7 @@
 // yet, and the records it skipped. Each record is written as its launcher's own code writes it,
 // named beside it; a prefix is its user.reg, system.reg and drive_c, which is all the search
 // looks at.
+#include "case_name.h"
 #include "fake_home.h"
 #include "prefix/game_prefixes.h"
 #include "prefix/lutris.h"
@@ -28,6 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using furnelle::test::CaseName;
 using furnelle::test::FakeHome;
 using furnelle::test::SteamShortcut;
 using furnelle::test::SteamShortcuts;
@@ -550,21 +552,6 @@ TEST_P(LauncherRecordsTest, FindsWhatTheRecordsSay)
     EXPECT_EQ(Relative(search.unreadable, home.path()), c.unreadable);
 }
 
-// A test's name from its case's words, as gtest takes it: letters and digits, joined by '_'.
-std::string CaseName(const testing::TestParamInfo<Case> &param)
-{
-    std::string name;
-    for (const char *p = param.param.name; *p; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p)))
-            name += *p;
-        else if (!name.empty() && name.back() != '_')
-            name += '_';
-    }
-    while (!name.empty() && name.back() == '_')
-        name.pop_back();
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Homes, LauncherRecordsTest, testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Homes, LauncherRecordsTest, testing::ValuesIn(kCases), CaseName<Case>);
 
 } // namespace
