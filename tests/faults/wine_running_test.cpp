@@ -152,13 +152,17 @@ TEST(WineStarts, AfterEachSystemCallOfTheSaveIsReportedAndLosesNothing)
     // In the container: the save, stopped at its call (not at the stops of strace's own start,
     // which the log tells apart); once it is, a wineserver, which is up
     // when "wineserver -p" returns; the save goes on; the server stops and saves its registry.
+    // The save is stopped once strace logs the stop itself: at the "--- SIGSTOP" line before it
+    // the save is held by strace too, but a SIGCONT sent then comes before the stop, and the save
+    // stays stopped for good.
     const std::string script =
         "\"$@\" >/save.log 2>&1 & tracer=$!\n"
         "while :; do\n"
         "  save=$(cat /proc/$tracer/task/$tracer/children 2>/dev/null); save=${save%% *}\n"
         "  state=$(cut -d' ' -f3 /proc/${save:-none}/stat 2>/dev/null)\n"
         "  kill -0 $tracer 2>/dev/null || break\n"
-        "  { [ \"$state\" = t ] || [ \"$state\" = T ]; } && grep -q SIGSTOP /strace.log && break\n"
+        "  { [ \"$state\" = t ] || [ \"$state\" = T ]; } && grep -q 'stopped by SIGSTOP' "
+        "/strace.log && break\n"
         "done\n"
         "wineserver -p\n"
         "[ -n \"$save\" ] && kill -CONT $save\n"
