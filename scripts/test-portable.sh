@@ -142,13 +142,19 @@ done
 accepting() {
     python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).connect(sys.argv[1])' "$1" 2>/dev/null
 }
-exec 8>"$scratch/display"
-Xvfb -displayfd 8 -screen 0 1024x900x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-exec 8>&-
-display=:$(head -n 1 "$scratch/display")
-[ "$display" != : ] || { cat "$scratch/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
+# Starts an Xvfb of SIZE on a display number it chooses itself (-displayfd), written into
+# $scratch/NAME, its output into $scratch/NAME.log, and sets xvfb_display to it.
+start_xvfb() { # NAME SIZE
+    exec 8>"$scratch/$1"
+    Xvfb -displayfd 8 -screen 0 "$2" -nolisten tcp -noreset >"$scratch/$1.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$scratch/$1" ] && break; sleep 0.1; done
+    exec 8>&-
+    xvfb_display=:$(head -n 1 "$scratch/$1")
+    [ "$xvfb_display" != : ] || { cat "$scratch/$1.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
+}
+start_xvfb display 1024x900x24
+display=$xvfb_display
 
 wayland_runtime=$scratch/wayland-runtime
 mkdir -m 700 "$wayland_runtime"
@@ -163,13 +169,8 @@ accepting "$wayland_runtime/$wayland_socket" || { cat "$scratch/weston.log" >&2;
 # its own, whose pointer xdotool moves, since a headless weston takes no input. No panel, and one
 # colour behind the windows, so that a screenshot differs from the empty desktop's only where a
 # window is.
-exec 8>"$scratch/frame-display"
-Xvfb -displayfd 8 -screen 0 1100x1000x24 -nolisten tcp -noreset >"$scratch/frame-xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$scratch/frame-display" ] && break; sleep 0.1; done
-exec 8>&-
-frame_display=:$(head -n 1 "$scratch/frame-display")
-[ "$frame_display" != : ] || { cat "$scratch/frame-xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
+start_xvfb frame-display 1100x1000x24
+frame_display=$xvfb_display
 printf '[core]\nidle-time=0\n[shell]\npanel-position=none\nbackground-color=0xff204060\n' >"$scratch/weston.ini"
 frame_runtime=$scratch/frame-runtime
 mkdir -m 700 "$frame_runtime"
@@ -264,8 +265,9 @@ check_read_back() {
         grep -qF "\"Name\"=\"$typed\"" "$run/prefix/user.reg" && break
         sleep 0.1
     done
+    # No key is a read back of nothing, to be reported below, not the end of the whole test.
     read_back=$(WINEPREFIX=$run/prefix wine reg query "$player0" /v Name 2>/dev/null | tr -d '\r' |
-        sed -n 's/^ *Name *REG_SZ *//p')
+        sed -n 's/^ *Name *REG_SZ *//p') || true
     WINEPREFIX=$run/prefix wineserver -k 2>/dev/null || true
     if [ "$read_back" = "$typed" ]; then
         pass "$what: $how, and Wine reads it back"

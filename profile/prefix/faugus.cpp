@@ -14,10 +14,10 @@ std::optional<std::string> ParseFaugusDefaultPrefix(std::string_view json)
 
 std::optional<std::vector<FaugusGame>> ParseFaugusGames(std::string_view json)
 {
-    const Json root = Json::parse(json, nullptr, false);
-    if (root.is_discarded() || !root.is_array())
+    const std::optional<Json> root = LoadJsonArray(json);
+    if (!root)
         return std::nullopt;
-    return JsonEntries<FaugusGame>(root, [](const Json &entry) -> std::optional<FaugusGame> {
+    return JsonEntries<FaugusGame>(*root, [](const Json &entry) -> std::optional<FaugusGame> {
         std::optional<std::string> title = JsonText(entry, "title");
         std::optional<std::string> path = JsonText(entry, "path");
         std::optional<std::string> prefix = JsonText(entry, "prefix");

@@ -21,7 +21,7 @@ struct GameSearch {
     // Launchers' records of the game whose prefix is not made yet, as sentences.
     std::vector<std::string> pending;
     // Launchers' files that exist but were skipped: they do not parse, cannot be read, or are
-    // larger than any launcher writes (RecordLimit()). Any of them may have named the game's prefix.
+    // larger than any launcher writes (RecordLimit()). Any of them may name the game's prefix.
     std::vector<std::filesystem::path> unreadable;
 };
 

@@ -120,10 +120,10 @@ std::optional<std::vector<HeroicInstall>> ParseLegendaryInstalled(std::string_vi
 std::optional<std::vector<HeroicInstall>> ParseNileInstalled(std::string_view json)
 {
     // A list of the installed games: their id, version, folder and size.
-    const Json root = Json::parse(json, nullptr, false);
-    if (root.is_discarded() || !root.is_array())
+    const std::optional<Json> root = LoadJsonArray(json);
+    if (!root)
         return std::nullopt;
-    return JsonEntries<HeroicInstall>(root, [](const Json &entry) -> std::optional<HeroicInstall> {
+    return JsonEntries<HeroicInstall>(*root, [](const Json &entry) -> std::optional<HeroicInstall> {
         std::optional<std::string> app = JsonText(entry, "id");
         std::optional<std::string> folder = JsonText(entry, "path");
         if (!app || !folder)

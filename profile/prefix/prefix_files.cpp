@@ -17,6 +17,19 @@ char Lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// The last part of a program's path, after any of `separators`, without the double quotes and
+// trailing spaces a launcher may keep around it.
+std::string_view ProgramName(std::string_view path, std::string_view separators)
+{
+    while (!path.empty() && (path.back() == '"' || path.back() == ' '))
+        path.remove_suffix(1);
+    if (const std::size_t last = path.find_last_of(separators); last != std::string_view::npos)
+        path.remove_prefix(last + 1);
+    while (!path.empty() && path.front() == '"')
+        path.remove_prefix(1);
+    return path;
+}
+
 } // namespace
 
 bool EqualsIgnoringCase(std::string_view text, std::string_view lower)
@@ -26,25 +39,12 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lower)
 
 bool IsGameProgram(std::string_view path)
 {
-    while (!path.empty() && (path.back() == '"' || path.back() == ' '))
-        path.remove_suffix(1);
-    const std::size_t separator = path.find_last_of("/\\");
-    if (separator != std::string_view::npos)
-        path.remove_prefix(separator + 1);
-    while (!path.empty() && path.front() == '"')
-        path.remove_prefix(1);
-    return EqualsIgnoringCase(path, kGameProgram);
+    return EqualsIgnoringCase(ProgramName(path, "/\\"), kGameProgram);
 }
 
 bool IsWineProgram(std::string_view path)
 {
-    while (!path.empty() && (path.back() == '"' || path.back() == ' '))
-        path.remove_suffix(1);
-    const std::size_t slash = path.find_last_of('/');
-    if (slash != std::string_view::npos)
-        path.remove_prefix(slash + 1);
-    while (!path.empty() && path.front() == '"')
-        path.remove_prefix(1);
+    path = ProgramName(path, "/");
     if (path.starts_with("wine64"))
         path.remove_prefix(6);
     else if (path.starts_with("wine"))

@@ -151,14 +151,9 @@ TEST(Crash, AKillAtEachSystemCallLeavesTheOldFileOrTheNewOne)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root, for bubblewrap to mount a root of its own";
-    std::string root_dir = "/tmp/furnelle-walk-XXXXXX";
-    ASSERT_NE(mkdtemp(root_dir.data()), nullptr);
-    const fs::path root = root_dir;
-    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
-    const fs::path prefix = root / "prefix";
-    test::CopyTemplatePrefix(prefix);
-    fs::remove(prefix / "wineserver");
+    const ContainerRoot container;
+    const fs::path &root = container.root();
+    const fs::path prefix = container.prefix();
     WriteFile(prefix / "user.reg",
               LargeUserReg(ReadFile(prefix / "user.reg") +
                                "\n[Software\\\\Epic MegaGames\\\\Jazz Jackrabbit 2 Special "
@@ -215,8 +210,6 @@ TEST(Crash, AKillAtEachSystemCallLeavesTheOldFileOrTheNewOne)
               << " temporary files left by killed saves\n";
     EXPECT_GT(kept_old, 0);
     EXPECT_GT(became_new, 0);
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
 }
 
 TEST(Crash, OnlyOldTemporaryFilesOfUserRegAreRemoved)

@@ -1,5 +1,6 @@
 #include "fault_support.h"
 
+#include "scratch_prefix.h"
 #include "user_reg_reader.h"
 #include "utf16.h"
 #include "wine/reg_text.h"
@@ -234,6 +235,24 @@ std::size_t WalkEvery()
     const char *every = std::getenv("FURNELLE_FAULT_WALK_EVERY");
     const int value = every && *every ? std::atoi(every) : 1;
     return value > 0 ? static_cast<std::size_t>(value) : 1;
+}
+
+ContainerRoot::ContainerRoot()
+{
+    std::string dir = "/tmp/furnelle-walk-XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    root_ = dir;
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    test::CopyTemplatePrefix(prefix());
+    fs::remove(prefix() / "wineserver");
+}
+
+ContainerRoot::~ContainerRoot()
+{
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
 }
 
 std::vector<std::string> OwnContainer(const fs::path &root)

@@ -88,6 +88,24 @@ std::size_t WalkEvery();
 // command.
 std::vector<std::string> OwnContainer(const fs::path &root);
 
+// The root of an OwnContainer for one test, in /tmp (the users bubblewrap runs as may enter it),
+// with a prefix at prefix(): a copy of the template without its "wineserver" file, which names
+// the server folder of a Wine outside the container. Removed with all it holds, however the test
+// ends.
+class ContainerRoot {
+public:
+    ContainerRoot();
+    ~ContainerRoot();
+    ContainerRoot(const ContainerRoot &) = delete;
+    ContainerRoot &operator=(const ContainerRoot &) = delete;
+
+    const fs::path &root() const { return root_; }
+    fs::path prefix() const { return root_ / "prefix"; }
+
+private:
+    fs::path root_;
+};
+
 // `argv` under strace, with `inject` (as "inject=NAME:signal=SIGKILL:when=NTH"), following
 // forks, its own log to `trace`; a save built with AddressSanitizer without its leak check,
 // which cannot run under ptrace.

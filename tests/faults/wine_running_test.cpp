@@ -131,14 +131,9 @@ TEST(WineStarts, AfterEachSystemCallOfTheSaveIsReportedAndLosesNothing)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root, for bubblewrap to mount a root of its own";
-    std::string root_dir = "/tmp/furnelle-walk-XXXXXX";
-    ASSERT_NE(mkdtemp(root_dir.data()), nullptr);
-    const fs::path root = root_dir;
-    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
-    const fs::path prefix = root / "prefix";
-    test::CopyTemplatePrefix(prefix);
-    fs::remove(prefix / "wineserver");
+    const ContainerRoot container;
+    const fs::path &root = container.root();
+    const fs::path prefix = container.prefix();
     const std::vector<std::string> environment = {"env", "HOME=/prefix", "WINEPREFIX=/prefix",
                                                   "WINEDEBUG=-all"};
     const auto in_container = [&](std::vector<std::string> command) {
@@ -157,13 +152,17 @@ TEST(WineStarts, AfterEachSystemCallOfTheSaveIsReportedAndLosesNothing)
     // In the container: the save, stopped at its call (not at the stops of strace's own start,
     // which the log tells apart); once it is, a wineserver, which is up
     // when "wineserver -p" returns; the save goes on; the server stops and saves its registry.
+    // The save is stopped once strace logs the stop itself: at the "--- SIGSTOP" line before it
+    // the save is held by strace too, but a SIGCONT sent then comes before the stop, and the save
+    // stays stopped for good.
     const std::string script =
         "\"$@\" >/save.log 2>&1 & tracer=$!\n"
         "while :; do\n"
         "  save=$(cat /proc/$tracer/task/$tracer/children 2>/dev/null); save=${save%% *}\n"
         "  state=$(cut -d' ' -f3 /proc/${save:-none}/stat 2>/dev/null)\n"
         "  kill -0 $tracer 2>/dev/null || break\n"
-        "  { [ \"$state\" = t ] || [ \"$state\" = T ]; } && grep -q SIGSTOP /strace.log && break\n"
+        "  { [ \"$state\" = t ] || [ \"$state\" = T ]; } && grep -q 'stopped by SIGSTOP' "
+        "/strace.log && break\n"
         "done\n"
         "wineserver -p\n"
         "[ -n \"$save\" ] && kill -CONT $save\n"
@@ -210,8 +209,6 @@ TEST(WineStarts, AfterEachSystemCallOfTheSaveIsReportedAndLosesNothing)
               << " were refused as Wine was running, " << warned
               << " were reported as possibly undone; none lost silently\n";
     EXPECT_GT(refused, 0);
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
 }
 
 } // namespace

@@ -10,12 +10,14 @@
 // its ini form; Steam: text and binary VDF). The look only reads: it is tested on where it
 // decides to go, and no Wine runs; the save into that place is the store's, tested with Wine's
 // own reader in registry_wine_test.cpp and save_commands_test.cpp.
+#include "case_name.h"
 #include "errors.h"
 #include "fake_home.h"
 #include "file_bytes.h"
 #include "permission_bits_only.h"
 #include "prefix/locate.h"
 #include "prefix/lutris.h"
+#include "steam_shortcuts.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -38,7 +40,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using furnelle::test::CaseName;
 using furnelle::test::FakeHome;
+using furnelle::test::SteamShortcuts;
 using profile::prefix::Choice;
 
 // Sections as the game's own first run leaves them, and look-alikes that are not the game.
@@ -232,34 +236,6 @@ const std::string kMinigalaxyConfig = R"~({
   "active_downloads": [],
   "current_downloads": []
 })~";
-
-// shortcuts.vdf as Steam writes it for one game added by hand: binary VDF, integers little-endian
-// (Steam's client; the same form protontricks' steam.py and steam-rom-manager read and write).
-// Without an app id, the entry is as older Steam and the tools that add games to it wrote it.
-std::string SteamShortcutsFile(std::optional<std::uint32_t> app_id, const std::string &name,
-                               const std::string &exe)
-{
-    const auto string = [](const std::string &key, const std::string &value) {
-        return std::string("\x01", 1) + key + '\0' + value + '\0';
-    };
-    const auto integer = [](const std::string &key, std::uint32_t value) {
-        std::string bytes = std::string("\x02", 1) + key + '\0';
-        for (int i = 0; i < 4; ++i)
-            bytes += static_cast<char>(value >> (8 * i) & 0xff);
-        return bytes;
-    };
-    const std::string map(1, '\0');
-    const std::string end(1, '\x08');
-    return map + "shortcuts" + '\0' + map + "0" + '\0' +
-           (app_id ? integer("appid", *app_id) : std::string()) + string("AppName", name) +
-           string("Exe", "\"" + exe + "\"") +
-           string("StartDir", "\"" + fs::path(exe).parent_path().string() + "/\"") +
-           string("icon", "") + string("ShortcutPath", "") + string("LaunchOptions", "") +
-           integer("IsHidden", 0) + integer("AllowDesktopConfig", 1) + integer("AllowOverlay", 1) +
-           integer("OpenVR", 0) + integer("Devkit", 0) + string("DevkitGameID", "") +
-           integer("DevkitOverrideAppID", 0) + integer("LastPlayTime", 0) +
-           string("FlatpakAppID", "") + map + "tags" + '\0' + end + end + end + end;
-}
 
 // Heroic's GamesConfig/<app>.json as src/backend/game_config.ts writes it (JSON.stringify with
 // two spaces) once a game is installed: its prefix named, not made until the game first starts.
@@ -530,7 +506,7 @@ const Case kCases[] = {
      .prefixes = {{"snap/steam/common/.local/share/Steam/steamapps/compatdata/3000000003/pfx"},
                   {".wine"}},
      .files = {{"snap/steam/common/.local/share/Steam/userdata/12345678/config/shortcuts.vdf",
-                SteamShortcutsFile(3000000003, "JJ2", "$HOME/Games/JJ2/Jazz2.exe")}},
+                SteamShortcuts({{3000000003, "JJ2", "\"$HOME/Games/JJ2/Jazz2.exe\""}})}},
      .saved_in = "snap/steam/common/.local/share/Steam/steamapps/compatdata/3000000003/pfx"},
     {.name = "a Steam app's own prefix is not looked into",
      .prefixes = {{".local/share/Steam/steamapps/compatdata/228980/pfx", kGameKey}, {".wine"}},
@@ -559,6 +535,15 @@ const Case kCases[] = {
      .refusal = {"Lutris lists the game with the prefix $HOME/Games/jj2, which has no user.reg "
                  "yet: start the game once. Nothing was saved.",
                  "WINEPREFIX="}},
+    // An old prefix keeps the game's key after it is uninstalled (PlayOnLinux's does); installed
+    // again in a prefix not made yet, the game runs there once started, not in the old one.
+    {.name = "a record names a prefix not made yet: refused, though another holds the game's key",
+     .prefixes = {{".PlayOnLinux/wineprefix/JazzJackrabbit2", kGameKey}, {".wine"}},
+     .files = {{".local/share/lutris/games/jazz-jackrabbit-2-1700000000.yml",
+                "game:\n  exe: $HOME/Games/jj2/drive_c/Jazz2/Jazz2.exe\n  prefix: "
+                "$HOME/Games/jj2\nsystem: {}\nwine: {}\n"}},
+     .refusal = {"Lutris lists the game with the prefix $HOME/Games/jj2, which has no user.reg "
+                 "yet: start the game once. Nothing was saved."}},
     {.name = "malformed records are skipped: the one prefix with the game's key only offered",
      .prefixes = {{".local/share/bottles/bottles/Jazz", kGameKey}},
      .files = {{".local/share/lutris/games/broken-1700000000.yml", "game:\n  exe: [unclosed\n"},
@@ -568,7 +553,7 @@ const Case kCases[] = {
                {".local/share/Steam/steamapps/libraryfolders.vdf",
                 "\"libraryfolders\"\n{\n\t\"0\"\n"},
                {".local/share/Steam/userdata/1/config/shortcuts.vdf",
-                SteamShortcutsFile(3000000003, "JJ2", "/x/Jazz2.exe").substr(0, 40)}},
+                SteamShortcuts({{3000000003, "JJ2", "\"/x/Jazz2.exe\""}}).substr(0, 40)}},
      .refusal = {"only one or more that hold its registry key",
                  "$HOME/.local/share/bottles/bottles/Jazz (Bottles, only the game's registry key)",
                  "It skipped files", "$HOME/.config/heroic/config.json"},
@@ -722,8 +707,8 @@ const Case kCases[] = {
     {.name = "Steam, a game added by hand never run, bytes after the end mark: refused",
      .prefixes = {{".wine"}},
      .files = {{".local/share/Steam/userdata/12345678/config/shortcuts.vdf",
-                WithStaleTail(SteamShortcutsFile(3000000005, "Jazz Jackrabbit 2",
-                                                 "$HOME/Games/JJ2/Jazz2.exe"))}},
+                WithStaleTail(SteamShortcuts(
+                    {{3000000005, "Jazz Jackrabbit 2", "\"$HOME/Games/JJ2/Jazz2.exe\""}}))}},
      .refusal = {"Steam (Proton) lists the game with the prefix "
                  "$HOME/.local/share/Steam/steamapps/compatdata/3000000005/pfx, which has no "
                  "user.reg yet"}},
@@ -731,15 +716,15 @@ const Case kCases[] = {
      .prefixes = {{".local/share/Steam/steamapps/compatdata/4288530800/pfx"},
                   {".local/share/Steam/steamapps/compatdata/0/pfx"}},
      .files = {{".local/share/Steam/userdata/12345678/config/shortcuts.vdf",
-                SteamShortcutsFile(std::nullopt, "Jazz Jackrabbit 2",
-                                   "/media/games/Jazz Jackrabbit 2/Jazz2.exe")}},
+                SteamShortcuts({{std::nullopt, "Jazz Jackrabbit 2",
+                                 "\"/media/games/Jazz Jackrabbit 2/Jazz2.exe\""}})}},
      .saved_in = ".local/share/Steam/steamapps/compatdata/4288530800/pfx"},
     {.name = "Steam (Snap) in snapd's hidden home, a game added by hand",
      .prefixes =
          {{".snap/data/steam/common/.local/share/Steam/steamapps/compatdata/3000000004/pfx"},
           {".wine"}},
      .files = {{".snap/data/steam/common/.local/share/Steam/userdata/1/config/shortcuts.vdf",
-                SteamShortcutsFile(3000000004, "JJ2", "$HOME/Games/JJ2/Jazz2.exe")}},
+                SteamShortcuts({{3000000004, "JJ2", "\"$HOME/Games/JJ2/Jazz2.exe\""}})}},
      .saved_in = ".snap/data/steam/common/.local/share/Steam/steamapps/compatdata/3000000004/pfx"},
     // umu_run.py's setup_pfx makes "pfx" a link to the prefix itself, for Proton.
     {.name = "umu's default prefix",
@@ -881,20 +866,7 @@ TEST_P(GamePrefix, GoesWhereTheGameIsOrAsks)
     EXPECT_EQ(said.find("winecfg"), std::string::npos) << said;
 }
 
-// A test's name from its case's words, as gtest takes it: letters and digits, joined by '_'.
-template <typename Row> std::string RowName(const testing::TestParamInfo<Row> &param)
-{
-    std::string name;
-    for (const char *p = param.param.name; *p; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p)))
-            name += *p;
-        else if (!name.empty() && name.back() != '_')
-            name += '_';
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Homes, GamePrefix, testing::ValuesIn(kCases), RowName<Case>);
+INSTANTIATE_TEST_SUITE_P(Homes, GamePrefix, testing::ValuesIn(kCases), CaseName<Case>);
 
 // Lutris's game files read as PyYAML's safe_load reads them, on the parser alone: which prefix
 // each names, or none when PyYAML would not read it either.
@@ -951,6 +923,6 @@ TEST_P(LutrisYaml, ReadsAsPyYamlDoes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, LutrisYaml, testing::ValuesIn(kYamlCases), RowName<YamlCase>);
+INSTANTIATE_TEST_SUITE_P(Records, LutrisYaml, testing::ValuesIn(kYamlCases), CaseName<YamlCase>);
 
 } // namespace

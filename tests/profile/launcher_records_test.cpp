@@ -3,10 +3,12 @@
 // yet, and the records it skipped. Each record is written as its launcher's own code writes it,
 // named beside it; a prefix is its user.reg, system.reg and drive_c, which is all the search
 // looks at.
+#include "case_name.h"
 #include "fake_home.h"
 #include "prefix/game_prefixes.h"
 #include "prefix/lutris.h"
 #include "prefix/prefix_files.h"
+#include "steam_shortcuts.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +29,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using furnelle::test::CaseName;
 using furnelle::test::FakeHome;
+using furnelle::test::SteamShortcut;
+using furnelle::test::SteamShortcuts;
 
 // The scratch home in a record's text. Not "$HOME", which some records hold as their own
 // programs read it.
@@ -154,44 +159,8 @@ const std::string kUserDirs = "# This file is written by xdg-user-dirs-update\n"
                               "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
                               "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
 
-// ---- Steam: userdata/<user>/config/shortcuts.vdf in its binary form, the fields in the order
-// the client writes them for "Add a Non-Steam Game" (and Heroic's and Lutris's "Add to Steam",
-// which write the same fields: Heroic's shortcuts/nonesteamgame/nonesteamgame.ts, Lutris's
-// util/steam/shortcut.py).
-struct Shortcut {
-    std::uint32_t app_id;
-    std::string name;
-    std::string exe;
-    std::string launch_options = {};
-};
-
-std::string SteamShortcuts(const std::vector<Shortcut> &shortcuts)
-{
-    const auto string = [](const std::string &key, const std::string &value) {
-        return std::string("\x01", 1) + key + '\0' + value + '\0';
-    };
-    const auto integer = [](const std::string &key, std::uint32_t value) {
-        std::string bytes = std::string("\x02", 1) + key + '\0';
-        for (int i = 0; i < 4; ++i)
-            bytes += static_cast<char>(value >> (8 * i) & 0xff);
-        return bytes;
-    };
-    const std::string map(1, '\0');
-    const std::string end(1, '\x08');
-    std::string vdf = map + "shortcuts" + '\0';
-    for (std::size_t i = 0; i < shortcuts.size(); ++i) {
-        const Shortcut &s = shortcuts[i];
-        vdf += map + std::to_string(i) + '\0' + integer("appid", s.app_id) +
-               string("AppName", s.name) + string("Exe", s.exe) + string("StartDir", "\"./\"") +
-               string("icon", "") + string("ShortcutPath", "") +
-               string("LaunchOptions", s.launch_options) + integer("IsHidden", 0) +
-               integer("AllowDesktopConfig", 1) + integer("AllowOverlay", 1) +
-               integer("OpenVR", 0) + integer("Devkit", 0) + string("DevkitGameID", "") +
-               integer("DevkitOverrideAppID", 0) + integer("LastPlayTime", 0) +
-               string("FlatpakAppID", "") + map + "tags" + '\0' + end + end;
-    }
-    return vdf + end + end;
-}
+// ---- Steam: userdata/<user>/config/shortcuts.vdf (steam_shortcuts.h) and config/config.vdf,
+// as the client writes them.
 
 // Steam's config/config.vdf, in its text form (tabs, as the client writes it), with Proton
 // chosen for one app in Properties, Compatibility, and Steam Play on for all other titles.
@@ -217,7 +186,7 @@ const std::string kCompat = ".local/share/Steam/steamapps/compatdata/";
 // command), the game last: 1.6 MB.
 std::string ManyShortcuts()
 {
-    std::vector<Shortcut> shortcuts;
+    std::vector<SteamShortcut> shortcuts;
     for (std::uint32_t i = 0; i < 2999; ++i)
         shortcuts.push_back(
             {0x90000000u + i, "Game " + std::to_string(i) + " (USA, Europe) (Rev 1)",
@@ -583,21 +552,6 @@ TEST_P(LauncherRecordsTest, FindsWhatTheRecordsSay)
     EXPECT_EQ(Relative(search.unreadable, home.path()), c.unreadable);
 }
 
-// A test's name from its case's words, as gtest takes it: letters and digits, joined by '_'.
-std::string CaseName(const testing::TestParamInfo<Case> &param)
-{
-    std::string name;
-    for (const char *p = param.param.name; *p; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p)))
-            name += *p;
-        else if (!name.empty() && name.back() != '_')
-            name += '_';
-    }
-    while (!name.empty() && name.back() == '_')
-        name.pop_back();
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Homes, LauncherRecordsTest, testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Homes, LauncherRecordsTest, testing::ValuesIn(kCases), CaseName<Case>);
 
 } // namespace
