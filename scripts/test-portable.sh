@@ -25,6 +25,10 @@ read -r -a suites <<<"${FURNELLE_SUITES:-bookworm trixie}"
 too_old=${FURNELLE_OLD_SUITE:-bullseye}
 
 scratch=$(mktemp -d)
+# The bare systems' player reaches the folder and its run's files under it.
+chmod 755 "$scratch"
+# A uid of this run's own, which no account names, for the player in the bare systems.
+player_uid=$((200000 + $$ % 100000))
 pids=()
 cleanup() {
     local pid
@@ -208,20 +212,25 @@ WINEPREFIX=$scratch/prefix wineserver -w
 player0='HKCU\Software\Epic MegaGames\Jazz Jackrabbit 2 Special Edition\1.24\Player0'
 
 # Runs COMMAND... in the bare system SUITE, as a player's own session would have it: a user who is
-# not root (the run's files, made by the host's root, are that user's), HOME and the runtime
-# folder of its own, the folder read-only, the host's displays only through their sockets. RUN
+# not root, HOME and the runtime folder of its own, the folder read-only, the host's displays only
+# through their sockets. The user is a host user of this run's own (uid 1000 inside), whose the
+# run's files are made: root's processes, a wineserver of another test among them, are then another
+# user's, as on a player's machine, and not the player's own, whose folders the store must see. RUN
 # names a folder of this run's, with the prefix at prefix/. The system's processes stay in view,
 # as in a player's session: the program refuses to save in a sandbox with processes of its own,
 # where it cannot see a wineserver. With no init of bwrap's between, --info-fd names the program.
 # The Wayland runs stay root: D-Bus takes a client's word for its user id only where it is the
 # same as the kernel's, which a user namespace changes.
 in_system() {
-    local suite=$1 run=$2 player=(--unshare-user --uid 1000 --gid 1000)
-    [ -z "${as_root:-}" ] || player=()
+    local suite=$1 run=$2 player=(setpriv --reuid="$player_uid" --regid="$player_uid" --clear-groups
+        bwrap --unshare-user --uid 1000 --gid 1000)
+    [ -z "${as_root:-}" ] || player=(bwrap)
     shift 2
     mkdir -p "$run/home" "$run/runtime"
     chmod 700 "$run/runtime"
-    bwrap "${player[@]}" \
+    [ -n "${as_root:-}" ] || chown -R "$player_uid:$player_uid" "$run/home" "$run/runtime" \
+        $([ -d "$run/prefix" ] && echo "$run/prefix")
+    "${player[@]}" \
         --ro-bind "$chroots/$suite" / --dev /dev --proc /proc --tmpfs /tmp \
         --ro-bind "$folder" "/tmp/$name" --bind "$run/home" /tmp/home --bind "$run/runtime" /tmp/runtime \
         --bind-try "$run/prefix" /tmp/prefix --ro-bind /tmp/.X11-unix /tmp/.X11-unix \
@@ -265,6 +274,8 @@ check_read_back() {
         grep -qF "\"Name\"=\"$typed\"" "$run/prefix/user.reg" && break
         sleep 0.1
     done
+    # Wine on the host runs as root, and only in a prefix of its own user.
+    chown -R 0:0 "$run/prefix"
     # No key is a read back of nothing, to be reported below, not the end of the whole test.
     read_back=$(WINEPREFIX=$run/prefix wine reg query "$player0" /v Name 2>/dev/null | tr -d '\r' |
         sed -n 's/^ *Name *REG_SZ *//p') || true
