@@ -16,7 +16,8 @@ namespace {
 // The Start Menu's folders nest; far deeper than this is not one an installer made.
 constexpr int kDepthLimit = 16;
 
-// A value's own escapes, as the specification gives them for a string: \s, \n, \t, \r, \\.
+// A value's own escapes, as the Desktop Entry Specification gives them for a string: \s, \n, \t,
+// \r, \\.
 std::string Unescaped(std::string_view value)
 {
     std::string out;
@@ -141,8 +142,8 @@ private:
 std::optional<std::vector<std::string>> DesktopExecArguments(std::string_view exec)
 {
     // Arguments are split at spaces; in double quotes, a backslash quotes `"`, "`", "$" and "\"
-    // (the specification's reserved characters). Outside quotes a backslash quotes the
-    // character after it, as the shells and GLib's g_shell_parse_argv, which desktops split it
+    // (the Desktop Entry Specification's reserved characters). Outside quotes a backslash quotes
+    // the character after it, as the shells and GLib's g_shell_parse_argv, which desktops split it
     // with, read it: Wine before 9.x wrote each reserved character so.
     std::vector<std::string> arguments;
     std::size_t at = 0;
