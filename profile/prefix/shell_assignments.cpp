@@ -19,11 +19,13 @@ bool IsVariableName(std::string_view name)
 
 } // namespace
 
-std::optional<std::vector<ShellWord>> ShellWords(std::string_view text, const fs::path &home)
+std::optional<std::vector<ShellWord>> ShellWords(std::string_view text, const fs::path *home)
 {
     std::vector<ShellWord> words;
     std::size_t at = 0;
     const auto home_at = [&](std::size_t where) -> std::size_t {
+        if (!home)
+            return 0;
         for (const std::string_view form : {"$HOME", "${HOME}"}) {
             if (text.substr(where).starts_with(form) &&
                 (form.back() == '}' || where + form.size() == text.size() ||
@@ -56,7 +58,7 @@ std::optional<std::vector<ShellWord>> ShellWords(std::string_view text, const fs
                         std::string_view("$`\"\\").find(text[at + 1]) != std::string_view::npos) {
                         word.text += text[++at];
                     } else if (const std::size_t length = text[at] == '$' ? home_at(at) : 0) {
-                        word.text += home.string();
+                        word.text += home->string();
                         at += length - 1;
                     } else {
                         word.plain = word.plain && text[at] != '$' && text[at] != '`';
@@ -68,16 +70,16 @@ std::optional<std::vector<ShellWord>> ShellWords(std::string_view text, const fs
                 word.text += text[at + 1];
                 at += 2;
             } else if (const std::size_t length = c == '$' ? home_at(at) : 0) {
-                word.text += home.string();
+                word.text += home->string();
                 at += length;
             } else {
                 // Expansions, and what makes two commands of one line, are past following.
                 word.plain = word.plain &&
                              std::string_view("$`;&|<>()*?[").find(c) == std::string_view::npos;
-                if (c == '~' && word.text.ends_with('=') &&
+                if (c == '~' && home && word.text.ends_with('=') &&
                     IsVariableName(std::string_view(word.text).substr(0, word.text.size() - 1)) &&
                     (at + 1 == text.size() || text[at + 1] == '/' || text[at + 1] == ' ')) {
-                    word.text += home.string();
+                    word.text += home->string();
                 } else {
                     word.text += c;
                 }
@@ -102,7 +104,7 @@ LaunchEnvironment ReadLaunchOptions(std::string_view options, const fs::path &ho
     if (command == std::string_view::npos)
         return environment;
     const std::optional<std::vector<ShellWord>> words =
-        ShellWords(options.substr(0, command), home);
+        ShellWords(options.substr(0, command), &home);
     if (!words) {
         mentioned(options.substr(0, command));
         return environment;

@@ -21,9 +21,11 @@ struct ShellWord {
     bool plain = true;
 };
 
-// The words of `text`, split at blanks; none when a quote is left open.
+// The words of `text`, split at blanks; none when a quote is left open. Without a home nothing
+// is expanded, as GLib's g_shell_parse_argv splits a desktop entry's Exec: the same quotes, no
+// variables.
 std::optional<std::vector<ShellWord>> ShellWords(std::string_view text,
-                                                 const std::filesystem::path &home);
+                                                 const std::filesystem::path *home);
 
 // What a line of shell sets in the environment of its command: its assignments at the start or
 // after "env". `unsure` names a variable the line sets in a way this cannot follow: another

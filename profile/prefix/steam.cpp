@@ -162,7 +162,7 @@ private:
     void GameAddedByHand(const SteamShortcut &shortcut, LibraryOf &&library_of, const Folder &steam)
     {
         const std::optional<std::vector<ShellWord>> words =
-            ShellWords(shortcut.launch_options, place_.home);
+            ShellWords(shortcut.launch_options, &place_.home);
         const bool names_game = IsGameProgram(shortcut.exe) || NamesGame(shortcut.name) ||
                                 (words && std::ranges::any_of(*words, [](const ShellWord &word) {
                                      return IsGameProgram(word.text);

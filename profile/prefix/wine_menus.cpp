@@ -1,5 +1,7 @@
 #include "wine_menus.h"
 
+#include "shell_assignments.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,8 +18,7 @@ namespace {
 // The Start Menu's folders nest; far deeper than this is not one an installer made.
 constexpr int kDepthLimit = 16;
 
-// A value's own escapes, as the Desktop Entry Specification gives them for a string: \s, \n, \t,
-// \r, \\.
+// A value's own escapes, as desktop entries write them in a string: \s, \n, \t, \r, \\.
 std::string Unescaped(std::string_view value)
 {
     std::string out;
@@ -141,48 +142,15 @@ private:
 
 std::optional<std::vector<std::string>> DesktopExecArguments(std::string_view exec)
 {
-    // Arguments are split at spaces; in double quotes, a backslash quotes `"`, "`", "$" and "\"
-    // (the Desktop Entry Specification's reserved characters). Outside quotes a backslash quotes
-    // the character after it, as the shells and GLib's g_shell_parse_argv, which desktops split it
-    // with, read it: Wine before 9.x wrote each reserved character so.
+    // Desktops split it as a shell does, without expanding anything. Wine before 9.x wrote each
+    // reserved character behind a backslash, which outside quotes quotes it as well.
+    const std::optional<std::vector<ShellWord>> words = ShellWords(exec, nullptr);
+    if (!words)
+        return std::nullopt;
     std::vector<std::string> arguments;
-    std::size_t at = 0;
-    for (;;) {
-        while (at < exec.size() && (exec[at] == ' ' || exec[at] == '\t'))
-            ++at;
-        if (at == exec.size())
-            return arguments;
-        std::string argument;
-        while (at < exec.size() && exec[at] != ' ' && exec[at] != '\t') {
-            const char c = exec[at];
-            if (c == '"') {
-                for (++at;; ++at) {
-                    if (at == exec.size())
-                        return std::nullopt;
-                    if (exec[at] == '"')
-                        break;
-                    if (exec[at] == '\\' && at + 1 < exec.size() &&
-                        std::string_view("\"`$\\").find(exec[at + 1]) != std::string_view::npos)
-                        ++at;
-                    argument += exec[at];
-                }
-                ++at;
-            } else if (c == '\'') {
-                const std::size_t end = exec.find('\'', at + 1);
-                if (end == std::string_view::npos)
-                    return std::nullopt;
-                argument += exec.substr(at + 1, end - at - 1);
-                at = end + 1;
-            } else if (c == '\\' && at + 1 < exec.size()) {
-                argument += exec[at + 1];
-                at += 2;
-            } else {
-                argument += c;
-                ++at;
-            }
-        }
-        arguments.push_back(std::move(argument));
-    }
+    for (const ShellWord &word : *words)
+        arguments.push_back(word.text);
+    return arguments;
 }
 
 std::optional<WineMenuEntry> ParseDesktopEntry(std::string_view text)

@@ -13,8 +13,8 @@
 // Windows desktop, in the desktop folder, whose Exec names the prefix.
 namespace profile::prefix {
 
-// A desktop entry's "Exec" as a command line, split into its arguments as the desktop entry
-// specification quotes them (after the value's own escapes); none when it cannot be split.
+// A desktop entry's "Exec" as a command line, split into its arguments as desktops quote them
+// (after the value's own escapes); none when it cannot be split.
 std::optional<std::vector<std::string>> DesktopExecArguments(std::string_view exec);
 
 // What one of winemenubuilder's desktop entries says: the shortcut's name and the command that
